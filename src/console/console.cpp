@@ -1,0 +1,233 @@
+#include "console/console.hpp"
+
+#include <algorithm>
+
+namespace zel {
+namespace {
+
+int WindowWidth(const Console& c) { return c.window.x2 - c.window.x1 + 1; }
+int WindowHeight(const Console& c) { return c.window.y2 - c.window.y1 + 1; }
+
+void BlankRow(Console& c, int y) {
+  std::fill(&c.cells[y - 1][c.window.x1 - 1], &c.cells[y - 1][c.window.x2], Cell{' ', c.attribute});
+}
+
+void LineFeed(Console& c) {
+  if (c.cursor_y < c.window.y2) {
+    ++c.cursor_y;
+    return;
+  }
+  for (int y = c.window.y1; y < c.window.y2; ++y) {
+    std::copy(&c.cells[y][c.window.x1 - 1], &c.cells[y][c.window.x2], &c.cells[y - 1][c.window.x1 - 1]);
+  }
+  BlankRow(c, c.window.y2);
+}
+
+// Writes the run-time error report at the cursor, shows it if the terminal
+// still takes it, and ends the program with the code as status.
+[[noreturn]] void Fail(Console& c, int code, int location) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  char report[] = "Runtime error NNN at 0001:OOOO.";
+  report[14] = static_cast<char>('0' + code / 100);
+  report[15] = static_cast<char>('0' + code / 10 % 10);
+  report[16] = static_cast<char>('0' + code % 10);
+  for (int i = 0; i < 4; ++i) report[26 + i] = kHex[(location >> (12 - 4 * i)) & 0xF];
+  WriteTextUnchecked(c, report);
+  WriteTextUnchecked(c, "\r\n");
+  const std::string_view frame =
+      RenderFrame(c.renderer, c.cells, c.cursor_x, c.cursor_y, c.terminal.Size(), c.bell);
+  if (!frame.empty()) c.terminal.Write(frame);
+  throw ProgramExit{code};
+}
+
+// Shows the last frame, if the terminal takes it, and leaves.
+[[noreturn]] void Leave(Console& c, ProgramExit exit) {
+  const std::string_view frame =
+      RenderFrame(c.renderer, c.cells, c.cursor_x, c.cursor_y, c.terminal.Size(), c.bell);
+  c.bell = false;
+  if (!frame.empty()) c.terminal.Write(frame);
+  throw exit;
+}
+
+[[noreturn]] void Break(Console& c) {
+  c.keys.count = 0;
+  c.pending_scan = -1;
+  c.break_pending = false;
+  WriteTextUnchecked(c, "^C\r\n");
+  Leave(c, ProgramExit{kBreakStatus});
+}
+
+void CheckBreak(Console& c) {
+  if (c.break_pending) Break(c);
+}
+
+void Queue(Console& c, KeyEntry entry) {
+  if (entry == kBreakEntry) c.break_pending = true;
+  if (c.keys.count == kKeyQueueCapacity) return;  // full: the key is lost, as on a PC
+  c.keys.entries[(c.keys.head + c.keys.count) % kKeyQueueCapacity] = entry;
+  ++c.keys.count;
+}
+
+void QueueAll(Console& c, const KeyEntry* entries, int n) {
+  for (int i = 0; i < n; ++i) Queue(c, entries[i]);
+}
+
+TerminalEvents TakeEvents(Console& c) {
+  const TerminalEvents events = c.terminal.TakeEvents();
+  if (events.terminate != 0) Leave(c, ProgramExit{128 + events.terminate, events.terminate});
+  if (events.repaint) Invalidate(c.renderer);
+  if (events.interrupt) Queue(c, kBreakEntry);
+  return events;
+}
+
+void Decode(Console& c, const char* bytes, int n) {
+  for (int i = 0; i < n; ++i) {
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    QueueAll(c, out, c.decoder.Feed(static_cast<std::uint8_t>(bytes[i]), out));
+  }
+}
+
+// Takes what the terminal has into the key queue. Keys already typed are
+// taken without a frame; only when none are there is the frame shown and
+// the terminal waited on, without limit unless a lone Esc is pending.
+void FillKeys(Console& c, WaitSite site) {
+  char bytes[kReadChunk];
+  int n = c.terminal.Read(bytes, kReadChunk, 0);
+  if (n == 0) {
+    TakeEvents(c);
+    if (c.keys.count > 0) return;
+    Present(c, site);
+    const int timeout = c.decoder.EscPending() ? c.decoder.MsUntilEsc() : -1;
+    n = c.terminal.Read(bytes, kReadChunk, timeout);
+    if (n == 0) {
+      const TerminalEvents events = TakeEvents(c);
+      if (timeout >= 0 && !events.interrupt && !events.repaint) {
+        KeyEntry out[KeyDecoder::kMaxEntries];
+        QueueAll(c, out, c.decoder.Tick(timeout, out));
+      }
+      return;
+    }
+  }
+  if (n < 0) {
+    TakeEvents(c);
+    Fail(c, kReadFault, 0x0020 + static_cast<int>(site));
+  }
+  Decode(c, bytes, n);
+}
+
+}  // namespace
+
+Console::Console(Terminal& t)
+    : terminal(t), attribute(static_cast<TextAttribute>(t.StartAttribute() & 0x7F)) {
+  for (auto& row : cells) std::fill(std::begin(row), std::end(row), Cell{' ', attribute});
+}
+
+void SetWindow(Console& c, int x1, int y1, int x2, int y2) {
+  if (!(1 <= x1 && x1 <= x2 && x2 <= kScreenWidth && 1 <= y1 && y1 <= y2 && y2 <= kScreenHeight)) return;
+  c.window = {x1, y1, x2, y2};
+  c.cursor_x = x1;
+  c.cursor_y = y1;
+}
+
+void ClearWindow(Console& c) {
+  for (int y = c.window.y1; y <= c.window.y2; ++y) BlankRow(c, y);
+  c.cursor_x = c.window.x1;
+  c.cursor_y = c.window.y1;
+}
+
+void MoveCursor(Console& c, int x, int y) {
+  if (x < 1 || x > WindowWidth(c) || y < 1 || y > WindowHeight(c)) return;
+  c.cursor_x = c.window.x1 + x - 1;
+  c.cursor_y = c.window.y1 + y - 1;
+}
+
+void SetTextColor(Console& c, int color) {
+  const int code = color & 0xFF;
+  c.attribute = static_cast<TextAttribute>((c.attribute & 0x70) | (code & 0x0F) | (code >= 16 ? 0x80 : 0));
+}
+
+void SetBackground(Console& c, int color) {
+  c.attribute = static_cast<TextAttribute>((c.attribute & 0x8F) | ((color & 0x07) << 4));
+}
+
+void WriteTextUnchecked(Console& c, std::string_view text) {
+  for (const char ch : text) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    switch (byte) {
+      case 7:
+        c.bell = true;
+        break;
+      case 8:
+        if (c.cursor_x > c.window.x1) --c.cursor_x;
+        break;
+      case 13:
+        c.cursor_x = c.window.x1;
+        break;
+      case 10:
+        LineFeed(c);
+        break;
+      default:
+        c.cells[c.cursor_y - 1][c.cursor_x - 1] = {byte, c.attribute};
+        if (++c.cursor_x > c.window.x2) {
+          c.cursor_x = c.window.x1;
+          LineFeed(c);
+        }
+    }
+  }
+}
+
+void WriteText(Console& c, std::string_view text) {
+  WriteTextUnchecked(c, text);
+  CheckBreak(c);
+}
+
+void EndLine(Console& c) { WriteText(c, "\r\n"); }
+
+void WriteLine(Console& c, std::string_view text) {
+  WriteTextUnchecked(c, text);
+  EndLine(c);
+}
+
+void Present(Console& c, WaitSite site) {
+  const std::string_view frame =
+      RenderFrame(c.renderer, c.cells, c.cursor_x, c.cursor_y, c.terminal.Size(), c.bell);
+  c.bell = false;
+  if (frame.empty() || c.terminal.Write(frame)) return;
+  TakeEvents(c);  // a write cut short by a signal that ends the program
+  Fail(c, kWriteFault, 0x0010 + static_cast<int>(site));
+}
+
+bool KeyWaiting(Console& c) {
+  if (c.pending_scan >= 0 || c.keys.count > 0) return true;
+  FillKeys(c, WaitSite::KeyWaiting);
+  return c.keys.count > 0;
+}
+
+KeyCode ReadKeyCodeAt(Console& c, WaitSite site) {
+  KeyCode code;
+  if (c.pending_scan >= 0) {
+    code = static_cast<KeyCode>(c.pending_scan);
+    c.pending_scan = -1;
+  } else {
+    while (c.keys.count == 0) FillKeys(c, site);
+    const KeyEntry entry = c.keys.entries[c.keys.head];
+    c.keys.head = (c.keys.head + 1) % kKeyQueueCapacity;
+    --c.keys.count;
+    if (entry == kBreakEntry) {
+      code = 3;
+    } else if (entry.character == 0) {
+      code = 0;
+      c.pending_scan = entry.scan;
+    } else {
+      code = entry.character;
+    }
+  }
+  CheckBreak(c);
+  return code;
+}
+
+KeyCode ReadKeyCode(Console& c) { return ReadKeyCodeAt(c, WaitSite::ReadKeyCode); }
+
+void EndProgram(Console& c, int status) { Leave(c, ProgramExit{status}); }
+
+}  // namespace zel

@@ -1,0 +1,57 @@
+#include "console/cp437.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace zel {
+namespace {
+
+struct Reverse {
+  char32_t code_point;
+  std::uint8_t byte;
+};
+
+constexpr int kFirstTyped = 127;
+constexpr int kTypedCount = 256 - kFirstTyped;
+
+constexpr std::array<Reverse, kTypedCount> MakeReverse() {
+  std::array<Reverse, kTypedCount> table{};
+  for (int i = 0; i < kTypedCount; ++i) {
+    const auto byte = static_cast<std::uint8_t>(kFirstTyped + i);
+    table[static_cast<std::size_t>(i)] = {kCp437ToUnicode[byte], byte};
+  }
+  std::sort(table.begin(), table.end(),
+            [](Reverse a, Reverse b) { return a.code_point < b.code_point; });
+  return table;
+}
+
+constexpr auto kReverse = MakeReverse();
+
+}  // namespace
+
+int EncodeGlyph(std::uint8_t byte, char* out) {
+  const char32_t c = kCp437ToUnicode[byte];
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
+int Cp437FromUnicode(char32_t code_point) {
+  const auto* it = std::lower_bound(
+      kReverse.begin(), kReverse.end(), code_point,
+      [](Reverse entry, char32_t c) { return entry.code_point < c; });
+  if (it == kReverse.end() || it->code_point != code_point) return -1;
+  return it->byte;
+}
+
+}  // namespace zel

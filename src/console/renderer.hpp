@@ -1,0 +1,39 @@
+// Brings a terminal up to date with the virtual screen, one frame at a time.
+#pragma once
+
+#include <string_view>
+
+#include "console/terminal.hpp"
+#include "console/types.hpp"
+
+namespace zel {
+
+using Screen = Cell[kScreenHeight][kScreenWidth];
+
+// Worst case of one frame: every cell with its own SGR and cursor move.
+inline constexpr int kFrameCapacity = kScreenWidth * kScreenHeight * 32 + 256;
+
+struct Renderer {
+  Screen shown{};           // what the terminal shows, where `valid`
+  bool valid = false;       // false: repaint every cell
+  int cursor_x = 0, cursor_y = 0;  // the terminal's cursor, 0 when unknown
+  bool pen_known = false;
+  TextAttribute pen = 0;
+  char frame[kFrameCapacity];
+};
+
+// The bytes that bring the terminal from `renderer.shown` to `screen`, with
+// the cursor at (cursor_x, cursor_y), and the bell first when `bell` is set;
+// empty when nothing changes. Only cells inside both 80x25 and `size` are
+// written. Assumes the terminal runs with autowrap off.
+std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int cursor_x,
+                             int cursor_y, TerminalSize size, bool bell);
+
+// Forget what the terminal shows, so the next frame repaints it all.
+inline void Invalidate(Renderer& renderer) {
+  renderer.valid = false;
+  renderer.cursor_x = renderer.cursor_y = 0;
+  renderer.pen_known = false;
+}
+
+}  // namespace zel

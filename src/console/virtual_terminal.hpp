@@ -1,0 +1,44 @@
+// A terminal for tests and tools: scripted input, recorded output.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "console/terminal.hpp"
+
+namespace zel {
+
+struct VirtualTerminal final : Terminal {
+  // One scripted step: bytes returned by one read, an event, or a pause
+  // in typing (a timed read runs out on it; a read without limit waits it out).
+  struct Input {
+    std::string bytes;
+    TerminalEvents events;
+    bool pause = false;
+  };
+
+  TextAttribute start_attribute = 0x07;
+  TerminalSize size{kScreenWidth, kScreenHeight};
+  std::deque<Input> input;
+  std::string output;      // every byte written
+  int writes = 0;          // successful Write calls (frames)
+  int fail_write_at = 0;   // the Nth Write fails (1-based); 0: never
+  int reads = 0;           // Read calls that waited (timeout != 0)
+
+  void Type(std::string_view bytes) { input.push_back({std::string(bytes), {}}); }
+  void Signal(TerminalEvents events) { input.push_back({{}, events}); }
+  void Pause() { input.push_back({{}, {}, true}); }
+
+  TextAttribute StartAttribute() override { return start_attribute; }
+  TerminalSize Size() override { return size; }
+  bool Write(std::string_view bytes) override;
+  // Serves the scripted input in order; with none left a read without time
+  // limit fails, as at end of file, and a timed one runs out.
+  int Read(char* buffer, int size, int timeout_ms) override;
+  TerminalEvents TakeEvents() override;
+
+ private:
+  TerminalEvents pending_;
+};
+
+}  // namespace zel

@@ -1,0 +1,126 @@
+// The editor's page, "News n Updates": three pages, one section each, every
+// line indented 8 blanks, the last page signed by the editor.
+#include <iterator>
+#include <span>
+#include <string_view>
+
+#include "content/articles.hpp"
+
+namespace zel {
+namespace {
+
+// The header bar's text row on all three pages. "page" stands alone in
+// columns 73 to 76; nothing is ever written after it.
+constexpr std::string_view kHeader =
+    "   Zel   News n Updates                                                 page    ";
+
+// Page 1: what is in this issue.
+constexpr PageItem kPage1[] = {
+    Line("        IN THIS ISSUE"),
+    BlankLine(),
+    Line("        Welcome to Zel issue 6. Three pieces this time. Linebird opens a new"),
+    Line("        series, Hacking Internet, with part one: how to get a home computer"),
+    Line("        and a modem onto the net, what a shell account buys you over a SLIP or"),
+    Line("        PPP account, and how to find your way around with telnet, FTP, mail"),
+    Line("        and news once you are on. The Rotary Monk is back in the security"),
+    Line("        column with Beating CallBack, a long look at call-back modems: how"),
+    Line("        they work, where they fail, and what a sysop can do to make one worth"),
+    Line("        the money. And there is this page, where we tell you what is new with"),
+    Line("        the magazine and how to reach us. Press Enter at the foot of each page"),
+    Line("        to turn it."),
+};
+
+// Page 2: what has changed since the last issue.
+constexpr PageItem kPage2[] = {
+    Line("        WHAT IS NEW"),
+    BlankLine(),
+    Line("        Zel is now one program. Earlier issues came as a pile of text files"),
+    Line("        and a reader that had to find them; issue 6 has everything built in,"),
+    Line("        so there is nothing to unpack and nothing to lose on the way from one"),
+    Line("        board to the next. It wants an 80 by 25 colour text screen and a"),
+    Line("        keyboard, nothing more. The menu works as before, pages turn with"),
+    Line("        Enter, and the last page of each article waits for a key and takes you"),
+    Line("        back to the title screen."),
+    BlankLine(),
+    Line("        We have moved, too. The old home board died in March along with its"),
+    Line("        hard disk. The new one has two lines, a 28800 modem on each and a"),
+    Line("        bigger disk, and back issues 1 to 5 are in the Zel file area for"),
+    Line("        anyone who missed them."),
+};
+
+// Page 3: how to reach the magazine, the thanks and the signature.
+constexpr PageItem kPage3[] = {
+    Line("        WRITE TO ZEL"),
+    BlankLine(),
+    Line("        Zel is written by its readers, and we are always short of articles. If"),
+    Line("        you know something other people would like to know, write it up and"),
+    Line("        send it in: how you got your board running, a program you wrote, a"),
+    Line("        review of a modem, a tour of a network, a story. Plain text, lines"),
+    Line("        under 70 characters, no tabs. Leave mail for Nimbrel on the Zel board"),
+    Line("        or on any board that carries the magazine, and put ZEL in the subject"),
+    Line("        so it does not get lost among the rest. Letters are welcome as well,"),
+    Line("        praise or not; the best of them will run in the next issue unless you"),
+    Line("        ask us not to. Sysops who want to carry Zel may do so freely, as long"),
+    Line("        as the file is passed on whole and unchanged and nobody charges for"),
+    Line("        it. We do not print work lifted from other places, and we do not print"),
+    Line("        recipes for getting into systems that belong to other people, so"),
+    Line("        please do not send them. Thanks go to Linebird and The Rotary Monk for"),
+    Line("        their articles and their patience with an editor who kept moving the"),
+    Line("        deadline, to everyone who wrote in about issue 5, to the sysops who"),
+    Line("        carried it, and to the users of the home board, who put up with two"),
+    Line("        weeks of busy signals while we moved. See you in issue 7."),
+    BlankLine(),
+    Line("                                                Nimbrel"),
+};
+
+constexpr Page kPages[] = {
+    {kHeader, kPage1},
+    {kHeader, kPage2},
+    {kHeader, kPage3},
+};
+
+constexpr std::string_view kSignature = "Nimbrel";
+
+// A line that fits one row of the page window: 1 to 79 printable ASCII
+// characters, the last of them not a blank.
+constexpr bool FitsOneRow(std::string_view text) {
+  if (text.empty() || text.size() > 79 || text.back() == ' ') return false;
+  for (char c : text) {
+    if (c < ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+// Every line of the page fits one row and stands 8 blanks in.
+constexpr bool IsBodyPage(std::span<const PageItem> items) {
+  for (const PageItem& item : items) {
+    if (item.kind == PageItem::Kind::StartRow) return false;
+    if (item.kind == PageItem::Kind::Line &&
+        (!FitsOneRow(item.text) || item.text.find_first_not_of(' ') != 8)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static_assert(kHeader.size() == 80);
+static_assert(kHeader.substr(0, 23) == "   Zel   News n Updates");
+static_assert(kHeader.find_first_not_of(' ', 23) == 72);
+static_assert(kHeader.substr(72, 4) == "page");
+static_assert(kHeader.find_last_not_of(' ') == 75);
+
+static_assert(std::size(kPage1) == 12 && IsBodyPage(kPage1));
+static_assert(std::size(kPage2) == 14 && IsBodyPage(kPage2));
+static_assert(std::size(kPage3) == 21 && IsBodyPage(std::span(kPage3).first(20)));
+
+// The signature: the editor's handle in columns 49 to 55.
+static_assert(kPage3[20].kind == PageItem::Kind::Line);
+static_assert(kPage3[20].text.size() == 48 + kSignature.size());
+static_assert(kPage3[20].text.find_first_not_of(' ') == 48);
+static_assert(kPage3[20].text.substr(48) == kSignature);
+
+}  // namespace
+
+constinit const Article NewsArticle{kPages};
+
+}  // namespace zel

@@ -1,0 +1,57 @@
+#include "shell/menu.hpp"
+
+#include "content/issue.hpp"
+#include "shell/raised_bar.hpp"
+
+namespace zel {
+namespace {
+
+using enum MenuHighlight;
+
+constexpr MenuStep Go(MenuHighlight next) { return {false, next, {}}; }
+constexpr MenuStep End() { return {true, None, {MenuChoice::EndReader, 0}}; }
+constexpr MenuStep Open(int article) { return {true, None, {MenuChoice::OpenArticle, article}}; }
+
+// Columns: Enter (13), Esc (27), Left or K (75), Right or M (77), any other code.
+constexpr int kColumns = 5;
+constexpr MenuStep kTransitions[kMenuStates][kColumns] = {
+    /* None  */ {Go(Item1), End(), Go(Item4), Go(Item1), Go(Item1)},
+    /* Item1 */ {Open(1), End(), Go(Item4), Go(Item2), Go(Item1)},
+    /* Item2 */ {Open(2), End(), Go(Item1), Go(Item3), Go(Item2)},
+    /* Item3 */ {Open(3), End(), Go(Item2), Go(Item4), Go(Item3)},
+    /* Item4 */ {End(), End(), Go(Item3), Go(Item1), Go(Item4)},
+};
+
+constexpr int Column(KeyCode code) {
+  switch (code) {
+    case 13: return 0;
+    case 27: return 1;
+    case 75: return 2;
+    case 77: return 3;
+    default: return 4;
+  }
+}
+
+}  // namespace
+
+MenuStep NextMenuStep(MenuHighlight state, KeyCode code) {
+  return kTransitions[static_cast<int>(state)][Column(code)];
+}
+
+void DrawMenuBar(Console& console, MenuHighlight highlight) {
+  DrawRaisedBar(console, {1, TheIssue.menu_bars[static_cast<std::size_t>(highlight)]});
+}
+
+MenuChoice RunMenu(Console& console) {
+  MenuHighlight state = None;
+  for (;;) {
+    while (!KeyWaiting(console)) {
+    }
+    const MenuStep step = NextMenuStep(state, ReadKeyCode(console));
+    if (step.chosen) return step.choice;
+    state = step.next;
+    DrawMenuBar(console, state);
+  }
+}
+
+}  // namespace zel

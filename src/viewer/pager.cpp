@@ -1,0 +1,48 @@
+#include "viewer/pager.hpp"
+
+#include "content/issue.hpp"
+#include "shell/colours.hpp"
+#include "shell/raised_bar.hpp"
+
+namespace zel {
+namespace {
+
+constexpr int kPageTop = 4;  // the page window is rows 4 to 25
+
+void ShowItem(Console& console, const PageItem& item) {
+  switch (item.kind) {
+    case PageItem::Kind::Line:
+      WriteLine(console, item.text);
+      break;
+    case PageItem::Kind::BlankLine:
+      EndLine(console);
+      break;
+    case PageItem::Kind::StartRow:
+      MoveCursor(console, 1, item.row);
+      break;
+  }
+}
+
+void ShowPage(Console& console, const Page& page) {
+  SetWindow(console, 1, 1, kScreenWidth, kScreenHeight);
+  const BarSegment header[] = {{Black, page.header}};
+  DrawRaisedBar(console, {1, header});
+  SetWindow(console, 1, kPageTop, kScreenWidth, kScreenHeight);
+  ClearWindow(console);
+  for (const PageItem& item : page.items) ShowItem(console, item);
+}
+
+}  // namespace
+
+void ShowArticle(Console& console, int number) {
+  if (number < 1 || number > kArticles) return;
+  const std::span<const Page> pages = TheIssue.articles[static_cast<std::size_t>(number - 1)]->pages;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    ShowPage(console, pages[p]);
+    if (p + 1 < pages.size()) ReadLine(console);
+  }
+  while (!KeyWaiting(console)) {
+  }
+}
+
+}  // namespace zel
