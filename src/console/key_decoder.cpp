@@ -72,8 +72,8 @@ int KeyDecoder::Feed(std::uint8_t byte, KeyEntry* out) {
     case State::Csi:
     case State::Ss3:
       if (byte >= '0' && byte <= '9') {
-        int& p = params[param_count == 0 ? 0 : 1];
         if (param_count == 0) param_count = 1;
+        int& p = params[param_count - 1];
         p = p * 10 + (byte - '0');
         if (p > kMaxParam) p = kMaxParam;
         return 0;

@@ -22,7 +22,11 @@ int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     input.pop_front();
     if (timeout_ms > 0) return 0;
   }
-  if (input.empty()) return timeout_ms < 0 ? -1 : 0;
+  if (input.empty()) {
+    if (timeout_ms >= 0) return 0;
+    if (throw_when_exhausted) throw InputExhausted{};
+    return -1;
+  }
   Input& next = input.front();
   if (next.bytes.empty()) {
     pending_ = next.events;

@@ -24,6 +24,12 @@ struct VirtualTerminal final : Terminal {
   int writes = 0;          // successful Write calls (frames)
   int fail_write_at = 0;   // the Nth Write fails (1-based); 0: never
   int reads = 0;           // Read calls that waited (timeout != 0)
+  // With no input left, a read without time limit throws InputExhausted
+  // (so a test sees where the program waits, with the screen as it was)
+  // or, when false, fails like a terminal at end of file.
+  bool throw_when_exhausted = true;
+
+  struct InputExhausted {};
 
   void Type(std::string_view bytes) { input.push_back({std::string(bytes), {}}); }
   void Signal(TerminalEvents events) { input.push_back({{}, events}); }
@@ -32,8 +38,7 @@ struct VirtualTerminal final : Terminal {
   TextAttribute StartAttribute() override { return start_attribute; }
   TerminalSize Size() override { return size; }
   bool Write(std::string_view bytes) override;
-  // Serves the scripted input in order; with none left a read without time
-  // limit fails, as at end of file, and a timed one runs out.
+  // Serves the scripted input in order; with none left a timed read runs out.
   int Read(char* buffer, int size, int timeout_ms) override;
   TerminalEvents TakeEvents() override;
 

@@ -1,0 +1,74 @@
+// A console on a scripted terminal, and readable pictures of its screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/virtual_terminal.hpp"
+
+namespace zel::test {
+
+// Keys as a terminal sends them.
+inline constexpr std::string_view kLeft = "\x1b[D";
+inline constexpr std::string_view kRight = "\x1b[C";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kCtrlC = "\x03";
+
+struct Bench {
+  VirtualTerminal terminal;
+  std::unique_ptr<Console> console;
+
+  explicit Bench(TextAttribute start = 0x07) {
+    terminal.start_attribute = start;
+    console = std::make_unique<Console>(terminal);
+  }
+  Console& c() { return *console; }
+
+  // Keys typed in one burst.
+  void Type(std::string_view bytes) { terminal.Type(bytes); }
+  // Esc on its own: the decoder's wait for more runs out before the next key.
+  void Esc() {
+    terminal.Type("\x1b");
+    terminal.Pause();
+  }
+};
+
+// How a run of the program ended.
+struct Outcome {
+  enum Kind { Exited, Waiting } kind;  // Waiting: for more input than was typed
+  int status = 0;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+inline constexpr Outcome kWaiting{Outcome::Waiting, 0};
+inline Outcome ExitedWith(int status) { return {Outcome::Exited, status}; }
+
+template <typename F>
+Outcome RunProgram(F&& body) {
+  try {
+    body();
+  } catch (const ProgramExit& exit) {
+    return ExitedWith(exit.status);
+  } catch (const VirtualTerminal::InputExhausted&) {
+    return kWaiting;
+  }
+  return ExitedWith(-1);  // returned normally
+}
+
+// 25 rows of 80 glyphs, each closed by '|'.
+std::string ScreenText(const Console& console);
+// One row's glyphs, without the trailing blanks.
+std::string RowText(const Console& console, int row);
+// 25 rows of one key per cell, then a legend of the keys' attributes.
+std::string AttributeMap(const Console& console);
+// Text and attribute map: the form of the files in tests/golden/.
+std::string Picture(const Console& console);
+// Compares with tests/golden/<name>.screen; ZEL_UPDATE_GOLDEN=1 rewrites it.
+::testing::AssertionResult MatchesGolden(const Console& console, std::string_view name);
+
+}  // namespace zel::test

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console_fixture.hpp"
+
+namespace zel::test {
+namespace {
+
+struct Mark {
+  int x, y;
+  char glyph;
+};
+
+struct WriteCase {
+  const char* name;
+  Window window;
+  int x, y;  // window-relative start
+  std::string text;
+  int cursor_x, cursor_y;  // screen coordinates afterwards
+  std::vector<Mark> marks;
+};
+
+std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+TEST(WriteText, FollowsTheWritingRules) {
+  const WriteCase cases[] = {
+      {"wraps at once past the right edge", {1, 1, 80, 25}, 79, 1, "abc", 2, 2,
+       {{79, 1, 'a'}, {80, 1, 'b'}, {1, 2, 'c'}}},
+      {"80 bytes from column 1 end on the next row", {1, 1, 80, 25}, 1, 1, Repeat('x', 80), 1, 2,
+       {{1, 1, 'x'}, {80, 1, 'x'}, {1, 2, 'T'}}},
+      {"a line end after 80 bytes leaves a blank row", {1, 1, 80, 25}, 1, 1, Repeat('x', 80) + "\r\n", 1, 3,
+       {{1, 2, 'T'}, {80, 2, 'T'}, {1, 3, 'T'}}},
+      {"a line end on the last row scrolls", {1, 1, 80, 25}, 1, 25, "A\r\n", 1, 25,
+       {{1, 24, 'A'}, {1, 25, ' '}, {1, 1, 'T'}}},
+      {"the wrap on the last row scrolls", {1, 1, 80, 25}, 80, 25, "AB", 2, 25,
+       {{80, 24, 'A'}, {1, 25, 'B'}}},
+      {"a window wraps at its own edges", {11, 5, 20, 8}, 10, 1, "ab", 12, 6,
+       {{20, 5, 'a'}, {11, 6, 'b'}, {21, 5, 'W'}}},
+      {"a window scrolls alone", {11, 5, 20, 8}, 1, 4, "z\r\n", 11, 8,
+       {{11, 7, 'z'}, {11, 8, ' '}, {11, 5, 'T'}, {10, 8, 'W'}, {11, 9, 'W'}, {11, 4, 'W'}}},
+      {"bell draws nothing and stays", {1, 1, 80, 25}, 5, 3, "\a", 5, 3, {{5, 3, 'T'}}},
+      {"backspace steps left", {1, 1, 80, 25}, 5, 3, "\b", 4, 3, {{4, 3, 'T'}}},
+      {"backspace stops at the left edge", {11, 5, 20, 8}, 1, 2, "\b\bq", 12, 6, {{11, 6, 'q'}}},
+      {"carriage return goes to the window's left edge", {11, 5, 20, 8}, 6, 2, "\r", 11, 6, {}},
+      {"line feed keeps the column", {1, 1, 80, 25}, 6, 2, "\n", 6, 3, {}},
+  };
+  for (const WriteCase& wc : cases) {
+    SCOPED_TRACE(wc.name);
+    Bench b;
+    // Fill the screen so that scrolls and stray writes show.
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) b.c().cells[y][x] = {'W', 0x07};
+    }
+    SetWindow(b.c(), wc.window.x1, wc.window.y1, wc.window.x2, wc.window.y2);
+    for (int y = wc.window.y1; y <= wc.window.y2; ++y) {
+      for (int x = wc.window.x1; x <= wc.window.x2; ++x) b.c().cells[y - 1][x - 1] = {'T', 0x07};
+    }
+    SetTextColor(b.c(), 14);
+    SetBackground(b.c(), 1);
+    MoveCursor(b.c(), wc.x, wc.y);
+    WriteText(b.c(), wc.text);
+    EXPECT_EQ(b.c().cursor_x, wc.cursor_x);
+    EXPECT_EQ(b.c().cursor_y, wc.cursor_y);
+    for (const Mark& m : wc.marks) {
+      EXPECT_EQ(b.c().cells[m.y - 1][m.x - 1].glyph, m.glyph) << "at " << m.x << "," << m.y;
+    }
+    EXPECT_EQ(b.c().bell, wc.text == "\a");
+  }
+}
+
+TEST(WriteText, ScrolledInRowIsBlankInTheCurrentAttribute) {
+  Bench b;
+  SetWindow(b.c(), 1, 4, 80, 25);
+  SetTextColor(b.c(), 8);
+  SetBackground(b.c(), 0);
+  MoveCursor(b.c(), 1, 22);
+  SetTextColor(b.c(), 30);  // yellow, blinking
+  SetBackground(b.c(), 2);
+  EndLine(b.c());
+  for (int x = 0; x < kScreenWidth; ++x) EXPECT_EQ(b.c().cells[24][x], (Cell{' ', 0xAE}));
+}
+
+TEST(Attributes, ColourOperationsKeepWhatTheyDoNotSet) {
+  struct Case {
+    TextAttribute before;
+    bool background;
+    int colour;
+    TextAttribute after;
+  } cases[] = {
+      {0x17, false, 4, 0x14},   {0x17, false, 20, 0x94}, {0x94, false, 2, 0x12},
+      {0x17, false, 15, 0x1F},  {0x94, true, 12, 0xC4},  {0x07, true, 7, 0x77},
+      {0x8F, true, 0, 0x8F & 0x8F},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.c().attribute = c.before;
+    if (c.background) {
+      SetBackground(b.c(), c.colour);
+    } else {
+      SetTextColor(b.c(), c.colour);
+    }
+    EXPECT_EQ(b.c().attribute, c.after) << std::hex << int(c.before) << " " << std::dec << c.colour;
+  }
+}
+
+TEST(Attributes, StartAttributeComesFromTheTerminalWithBlinkCleared) {
+  Bench white_on_blue(0x9F);
+  EXPECT_EQ(white_on_blue.c().attribute, 0x1F);
+  Bench gray(0x07);
+  EXPECT_EQ(gray.c().attribute, 0x07);
+  EXPECT_EQ(gray.c().window.x2, 80);
+  EXPECT_EQ(gray.c().window.y2, 25);
+}
+
+TEST(Window, BadArgumentsAreIgnored) {
+  Bench b;
+  SetWindow(b.c(), 3, 4, 50, 20);
+  MoveCursor(b.c(), 2, 2);
+  const int bad[][4] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26},
+                        {10, 1, 9, 25}, {1, 10, 80, 9}, {-5, -5, 3, 3}};
+  for (const auto& w : bad) SetWindow(b.c(), w[0], w[1], w[2], w[3]);
+  EXPECT_EQ(b.c().window.x1, 3);
+  EXPECT_EQ(b.c().window.y2, 20);
+  EXPECT_EQ(b.c().cursor_x, 4);
+  EXPECT_EQ(b.c().cursor_y, 5);
+  const int outside[][2] = {{0, 1}, {1, 0}, {49, 1}, {1, 18}, {-1, 3}};
+  for (const auto& p : outside) MoveCursor(b.c(), p[0], p[1]);
+  EXPECT_EQ(b.c().cursor_x, 4);
+  EXPECT_EQ(b.c().cursor_y, 5);
+  MoveCursor(b.c(), 48, 17);
+  EXPECT_EQ(b.c().cursor_x, 50);
+  EXPECT_EQ(b.c().cursor_y, 20);
+  SetWindow(b.c(), 80, 25, 80, 25);  // one cell is a window
+  EXPECT_EQ(b.c().cursor_x, 80);
+}
+
+TEST(Window, ClearBlanksOnlyTheWindow) {
+  Bench b;
+  WriteText(b.c(), Repeat('x', 2000));
+  SetWindow(b.c(), 1, 4, 80, 25);
+  SetTextColor(b.c(), 8);
+  SetBackground(b.c(), 0);
+  MoveCursor(b.c(), 5, 5);
+  ClearWindow(b.c());
+  EXPECT_EQ(RowText(b.c(), 3), Repeat('x', 80));
+  EXPECT_EQ(RowText(b.c(), 4), "");
+  EXPECT_EQ(b.c().cells[24][79], (Cell{' ', 0x08}));
+  EXPECT_EQ(b.c().cursor_x, 1);
+  EXPECT_EQ(b.c().cursor_y, 4);
+}
+
+struct EditCase {
+  const char* name;
+  std::vector<std::string> input;  // "\x1b" alone stands for a lone Esc
+  std::string row4, row5;
+  int cursor_y;
+};
+
+TEST(ReadLine, EditsEchoesAndEndsWithEnter) {
+  const EditCase cases[] = {
+      {"plain", {"hello\r"}, "hello", "", 5},
+      {"backspace", {"hello\b\b\r"}, "hel", "", 5},
+      {"delete key is backspace", {"hello\x7f\r"}, "hell", "", 5},
+      {"ctrl-s erases one", {"hello\x13\r"}, "hell", "", 5},
+      {"esc erases all", {"hello", "\x1b", "x\r"}, "x", "", 5},
+      {"ctrl-a erases all", {"hello\x01x\r"}, "x", "", 5},
+      {"ctrl-d restores one", {"hello\b\b\x04\r"}, "hell", "", 5},
+      {"ctrl-f restores all", {"hello\b\b\b\x06\r"}, "hello", "", 5},
+      {"restore after an overtype", {"hello\b\bp\x06\r"}, "helpo", "", 5},
+      {"nothing to restore", {"ab\x04\x06\r"}, "ab", "", 5},
+      {"backspace on an empty line", {"\b\b\x13x\r"}, "x", "", 5},
+      {"extended keys are ignored", {"ab\x1b[D\x1b[3~\x1bOPc\r"}, "ab" "c", "", 5},
+      {"other control codes are ignored", {"a\x1a\x02\t\x7\x0b\x10z\r"}, "az", "", 5},
+      {"at most 126 characters", {Repeat('a', 200) + "\r"}, Repeat('a', 80), Repeat('a', 46), 6},
+      {"code page 437 from UTF-8", {"caf\xc3\xa9\r"}, "caf\x82", "", 5},
+  };
+  for (const EditCase& ec : cases) {
+    SCOPED_TRACE(ec.name);
+    Bench b;
+    SetWindow(b.c(), 1, 4, 80, 25);
+    for (const std::string& chunk : ec.input) {
+      if (chunk == "\x1b") {
+        b.Esc();
+      } else {
+        b.Type(chunk);
+      }
+    }
+    EXPECT_EQ(RunProgram([&] { ReadLine(b.c()); }), ExitedWith(-1));
+    EXPECT_EQ(RowText(b.c(), 4), ec.row4);
+    EXPECT_EQ(RowText(b.c(), 5), ec.row5);
+    EXPECT_EQ(b.c().cursor_x, 1);
+    EXPECT_EQ(b.c().cursor_y, ec.cursor_y);
+    EXPECT_LE(b.c().line.length, kLineCapacity);
+  }
+}
+
+TEST(ReadLine, CtrlFBringsBackThePreviousLine) {
+  Bench b;
+  SetWindow(b.c(), 1, 4, 80, 25);
+  b.Type("hello\r\x06!\r");
+  EXPECT_EQ(RunProgram([&] {
+              ReadLine(b.c());
+              ReadLine(b.c());
+            }),
+            ExitedWith(-1));
+  EXPECT_EQ(RowText(b.c(), 5), "hello!");
+}
+
+TEST(ReadLine, EchoWrapsAndScrollsInsideTheWindow) {
+  Bench b;
+  SetWindow(b.c(), 1, 4, 80, 25);
+  MoveCursor(b.c(), 1, 22);
+  b.Type(Repeat('e', 100) + "\r");
+  EXPECT_EQ(RunProgram([&] { ReadLine(b.c()); }), ExitedWith(-1));
+  EXPECT_EQ(RowText(b.c(), 23), Repeat('e', 80));
+  EXPECT_EQ(RowText(b.c(), 24), Repeat('e', 20));
+  EXPECT_EQ(RowText(b.c(), 25), "");
+  EXPECT_EQ(RowText(b.c(), 3), "");  // the window scrolled, not the screen
+  EXPECT_EQ(b.c().cursor_y, 25);
+}
+
+TEST(Keys, ExtendedKeysArriveAsTwoCodes) {
+  Bench b;
+  b.Type("\x1b[CK");
+  b.Esc();
+  std::vector<int> codes;
+  EXPECT_EQ(RunProgram([&] {
+              for (;;) {
+                if (KeyWaiting(b.c())) codes.push_back(ReadKeyCode(b.c()));
+              }
+            }),
+            kWaiting);
+  EXPECT_EQ(codes, (std::vector<int>{0, 77, 'K', 27}));
+}
+
+TEST(Keys, KeyWaitingConsumesNothing) {
+  Bench b;
+  b.Type("x");
+  bool waiting[3] = {false, false, false};
+  KeyCode code = 0;
+  EXPECT_EQ(RunProgram([&] {
+              waiting[0] = KeyWaiting(b.c());
+              waiting[1] = KeyWaiting(b.c());
+              code = ReadKeyCode(b.c());
+              waiting[2] = KeyWaiting(b.c());
+            }),
+            kWaiting);
+  EXPECT_TRUE(waiting[0] && waiting[1]);
+  EXPECT_EQ(code, 'x');
+}
+
+// Ctrl-Break: never acts in KeyWaiting; acts after the key read or after the
+// next text written, with "^C" and a line end at the cursor, status 255.
+TEST(CtrlBreak, ActsAtEachTriggerPoint) {
+  struct Case {
+    const char* name;
+    TerminalEvents signal;  // or the Ctrl-C byte when no interrupt
+    std::function<void(Console&)> body;
+    std::string row1, row2;
+  } cases[] = {
+      {"read by ReadKeyCode", {}, [](Console& c) { ReadKeyCode(c); }, "^C", ""},
+      {"SIGINT read by ReadKeyCode", {.interrupt = true}, [](Console& c) { ReadKeyCode(c); }, "^C", ""},
+      {"inside ReadLine", {}, [](Console& c) { ReadLine(c); }, "ab^C", ""},
+      {"text after KeyWaiting",
+       {},
+       [](Console& c) {
+         while (!KeyWaiting(c)) {
+         }
+         MoveCursor(c, 10, 1);
+         WriteText(c, "x");
+       },
+       "         x^C", ""},
+      {"a line and its line end are one write",
+       {},
+       [](Console& c) {
+         while (!KeyWaiting(c)) {
+         }
+         WriteLine(c, "row");
+       },
+       "row", "^C"},
+  };
+  for (Case& bc : cases) {
+    SCOPED_TRACE(bc.name);
+    Bench b;
+    if (std::string(bc.name) == "inside ReadLine") b.Type("ab");
+    if (bc.signal.interrupt) {
+      b.terminal.Signal(bc.signal);
+    } else {
+      b.Type(kCtrlC);
+    }
+    b.Type("zzz");  // keys behind the break are dropped
+    EXPECT_EQ(RunProgram([&] { bc.body(b.c()); }), ExitedWith(kBreakStatus));
+    EXPECT_EQ(RowText(b.c(), 1), bc.row1);
+    EXPECT_EQ(RowText(b.c(), 2), bc.row2);
+    EXPECT_EQ(b.c().cursor_x, 1);
+    EXPECT_EQ(b.c().keys.count, 0);
+    EXPECT_NE(b.terminal.output.find("^C"), std::string::npos) << "the last frame reaches the terminal";
+  }
+}
+
+TEST(CtrlBreak, KeyWaitingAloneDoesNotAct) {
+  Bench b;
+  b.Type(kCtrlC);
+  bool waiting = false;
+  EXPECT_EQ(RunProgram([&] {
+              waiting = KeyWaiting(b.c()) && KeyWaiting(b.c());
+              MoveCursor(b.c(), 1, 1);
+            }),
+            ExitedWith(-1));
+  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(b.c().break_pending);
+  EXPECT_EQ(RowText(b.c(), 1), "");
+}
+
+TEST(Failures, ReportAndStatusNameTheFailedCall) {
+  struct Case {
+    bool write_fails;
+    WaitSite site;
+    std::string report;
+  } cases[] = {
+      {false, WaitSite::KeyWaiting, "Runtime error 161 at 0001:0020."},
+      {false, WaitSite::ReadKeyCode, "Runtime error 161 at 0001:0021."},
+      {false, WaitSite::ReadLine, "Runtime error 161 at 0001:0022."},
+      {true, WaitSite::KeyWaiting, "Runtime error 160 at 0001:0010."},
+      {true, WaitSite::ReadKeyCode, "Runtime error 160 at 0001:0011."},
+      {true, WaitSite::ReadLine, "Runtime error 160 at 0001:0012."},
+  };
+  for (const Case& fc : cases) {
+    SCOPED_TRACE(fc.report);
+    Bench b;
+    b.terminal.throw_when_exhausted = false;
+    if (fc.write_fails) b.terminal.fail_write_at = 1;
+    const Outcome outcome = RunProgram([&] {
+      WriteText(b.c(), "x");
+      switch (fc.site) {
+        case WaitSite::KeyWaiting: KeyWaiting(b.c()); break;
+        case WaitSite::ReadKeyCode: ReadKeyCode(b.c()); break;
+        case WaitSite::ReadLine: ReadLine(b.c()); break;
+      }
+    });
+    EXPECT_EQ(outcome, ExitedWith(fc.write_fails ? kWriteFault : kReadFault));
+    EXPECT_EQ(RowText(b.c(), 1), "x" + fc.report);
+    EXPECT_EQ(b.c().cursor_y, 2);
+  }
+}
+
+TEST(Exits, EndProgramAndTerminatingSignals) {
+  Bench b;
+  WriteText(b.c(), "kept");
+  EXPECT_EQ(RunProgram([&] { EndProgram(b.c(), 0); }), ExitedWith(0));
+  EXPECT_EQ(RowText(b.c(), 1), "kept");
+  EXPECT_NE(b.terminal.output.find("kept"), std::string::npos);
+
+  Bench t;
+  t.terminal.Signal({.terminate = SIGTERM});
+  int signal = 0;
+  try {
+    KeyWaiting(t.c());
+  } catch (const ProgramExit& exit) {
+    signal = exit.signal;
+    EXPECT_EQ(exit.status, 128 + SIGTERM);
+  }
+  EXPECT_EQ(signal, SIGTERM);
+}
+
+TEST(Present, FramesOnlyWhatChanged) {
+  Bench b;
+  b.terminal.Pause();
+  b.Type("a");
+  b.terminal.Pause();
+  b.Type("b");
+  b.terminal.Pause();
+  b.Type("c");
+  EXPECT_EQ(RunProgram([&] {
+              WriteText(b.c(), "same");
+              ReadKeyCode(b.c());  // first frame: the whole screen
+              MoveCursor(b.c(), 1, 1);
+              WriteText(b.c(), "same");
+              ReadKeyCode(b.c());  // nothing changed: nothing written
+              WriteText(b.c(), "\a");
+              ReadKeyCode(b.c());  // the bell alone
+            }),
+            ExitedWith(-1));
+  EXPECT_EQ(b.terminal.writes, 2);
+  EXPECT_EQ(b.terminal.output.back(), '\a');
+}
+
+TEST(Present, KeysTypedAheadCostNoFrame) {
+  Bench b;
+  b.Type("abc");
+  EXPECT_EQ(RunProgram([&] {
+              for (int i = 0; i < 3; ++i) {
+                WriteText(b.c(), "x");
+                ReadKeyCode(b.c());
+              }
+            }),
+            ExitedWith(-1));
+  EXPECT_EQ(b.terminal.writes, 0);
+}
+
+}  // namespace
+}  // namespace zel::test

@@ -1,0 +1,157 @@
+// The renderer's frames fed to a real terminal emulator: what it shows must
+// be what the virtual screen holds.
+#include <gtest/gtest.h>
+
+#include <vterm.h>
+
+#include <memory>
+#include <random>
+
+#include "console/cp437.hpp"
+#include "console/renderer.hpp"
+
+namespace zel {
+namespace {
+
+struct Emulator {
+  VTerm* vt;
+  VTermScreen* screen;
+  int columns, rows;
+
+  Emulator(int c, int r) : vt(vterm_new(r, c)), columns(c), rows(r) {
+    vterm_set_utf8(vt, 1);
+    screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    Feed("\x1b[?7l");
+  }
+  ~Emulator() { vterm_free(vt); }
+  void Feed(std::string_view bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+
+  VTermScreenCell At(int x, int y) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{y - 1, x - 1}, &cell);
+    return cell;
+  }
+  static int Pc(const VTermColor& c) {
+    if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
+    const int i = c.indexed.idx;
+    return (i & 0x0A) | ((i & 1) << 2) | ((i & 4) >> 2);
+  }
+  std::pair<int, int> Cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return {pos.col + 1, pos.row + 1};
+  }
+};
+
+bool Blank(std::uint8_t g) { return g == ' ' || g == 0 || g == 255; }
+
+// Every cell the emulator shows at (x, y) looks like `want`.
+::testing::AssertionResult Shows(const Emulator& e, int x, int y, Cell want) {
+  const VTermScreenCell cell = e.At(x, y);
+  const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  const char32_t expected = Blank(want.glyph) ? (glyph == 0xA0 ? 0xA0 : U' ') : kCp437ToUnicode[want.glyph];
+  bool same = glyph == expected || (Blank(want.glyph) && (glyph == U' ' || glyph == 0xA0));
+  same = same && Emulator::Pc(cell.bg) == Background(want.attribute);
+  if (!Blank(want.glyph)) {
+    same = same && Emulator::Pc(cell.fg) == Foreground(want.attribute) &&
+           static_cast<bool>(cell.attrs.blink) == Blinks(want.attribute);
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cell " << x << "," << y << " shows U+" << std::hex
+                                       << static_cast<int>(glyph) << " fg " << std::dec
+                                       << Emulator::Pc(cell.fg) << " bg " << Emulator::Pc(cell.bg)
+                                       << "; wants byte " << int(want.glyph) << " attribute 0x"
+                                       << std::hex << int(want.attribute);
+}
+
+struct RendererTest : ::testing::Test {
+  std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
+  Screen screen{};
+  std::mt19937 random{42};
+
+  void Scramble(int changes) {
+    for (int i = 0; i < changes; ++i) {
+      Cell& c = screen[random() % kScreenHeight][random() % kScreenWidth];
+      c = {static_cast<std::uint8_t>(random()), static_cast<TextAttribute>(random())};
+    }
+  }
+  void ExpectSame(const Emulator& e, int width = kScreenWidth, int height = kScreenHeight) {
+    for (int y = 1; y <= height; ++y) {
+      for (int x = 1; x <= width; ++x) ASSERT_TRUE(Shows(e, x, y, screen[y - 1][x - 1]));
+    }
+  }
+};
+
+TEST_F(RendererTest, EmulatorShowsEveryGlyphAndAttribute) {
+  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+    screen[i / kScreenWidth][i % kScreenWidth] = {static_cast<std::uint8_t>(i), static_cast<TextAttribute>(i * 7)};
+  }
+  Emulator e(80, 25);
+  e.Feed(RenderFrame(*renderer, screen, 17, 9, {80, 25}, false));
+  ExpectSame(e);
+  EXPECT_EQ(e.Cursor(), (std::pair{17, 9}));
+}
+
+TEST_F(RendererTest, DiffedFramesKeepTheEmulatorInStep) {
+  Emulator e(80, 25);
+  Scramble(4000);
+  e.Feed(RenderFrame(*renderer, screen, 1, 1, {80, 25}, false));
+  for (int frame = 0; frame < 200; ++frame) {
+    Scramble(frame % 50);
+    const int x = 1 + frame % 80, y = 1 + frame % 25;
+    e.Feed(RenderFrame(*renderer, screen, x, y, {80, 25}, false));
+    ExpectSame(e);
+    ASSERT_EQ(e.Cursor(), (std::pair{x, y})) << "frame " << frame;
+  }
+}
+
+TEST_F(RendererTest, UnchangedScreenWritesNothing) {
+  Scramble(3000);
+  EXPECT_FALSE(RenderFrame(*renderer, screen, 5, 5, {80, 25}, false).empty());
+  EXPECT_TRUE(RenderFrame(*renderer, screen, 5, 5, {80, 25}, false).empty());
+  // A blank whose only change is its invisible foreground is not redrawn.
+  screen[3][3] = {' ', 0x40};
+  RenderFrame(*renderer, screen, 5, 5, {80, 25}, false);
+  screen[3][3] = {' ', 0x4E};
+  EXPECT_TRUE(RenderFrame(*renderer, screen, 5, 5, {80, 25}, false).empty());
+  EXPECT_EQ(RenderFrame(*renderer, screen, 6, 5, {80, 25}, false), "\x1b[C");
+  EXPECT_EQ(RenderFrame(*renderer, screen, 6, 5, {80, 25}, true), "\a");
+}
+
+TEST_F(RendererTest, WritesOnlyInsideTheScreenAndTheTerminal) {
+  struct Case {
+    TerminalSize size;
+    int width, height;  // of what may be drawn
+  } cases[] = {{{100, 30}, 80, 25}, {{60, 20}, 60, 20}, {{80, 25}, 80, 25}};
+  for (const Case& c : cases) {
+    Emulator e(100, 30);
+    for (int y = 1; y <= 30; ++y) {
+      e.Feed("\x1b[" + std::to_string(y) + "H" + std::string(100, '#'));
+    }
+    auto fresh = std::make_unique<Renderer>();
+    Scramble(4000);
+    e.Feed(RenderFrame(*fresh, screen, 80, 25, c.size, false));
+    ExpectSame(e, c.width, c.height);
+    for (int y = 1; y <= 30; ++y) {
+      for (int x = 1; x <= 100; ++x) {
+        if (x <= c.width && y <= c.height) continue;
+        ASSERT_EQ(e.At(x, y).chars[0], U'#') << x << "," << y << " in a " << c.size.columns << "x"
+                                             << c.size.rows << " terminal";
+      }
+    }
+    EXPECT_EQ(e.Cursor(), (std::pair{c.width, c.height}));
+  }
+}
+
+TEST_F(RendererTest, InvalidateRepaintsEverything) {
+  Scramble(4000);
+  RenderFrame(*renderer, screen, 1, 1, {80, 25}, false);
+  Emulator e(80, 25);  // a terminal that lost what it showed
+  Invalidate(*renderer);
+  e.Feed(RenderFrame(*renderer, screen, 1, 1, {80, 25}, false));
+  ExpectSame(e);
+}
+
+}  // namespace
+}  // namespace zel
