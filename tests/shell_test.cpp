@@ -1,1 +1,218 @@
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "console_fixture.hpp"
+#include "content/issue.hpp"
+#include "shell/menu.hpp"
+#include "shell/reader.hpp"
+#include "viewer/pager.hpp"
+
+namespace zel::test {
+namespace {
+
+using enum MenuHighlight;
+
+Outcome RunReaderOn(Bench& b) {
+  return RunProgram([&] { RunReader(b.c()); });
+}
+
+// The article's pages turned with Enter, then `end_key` at the end wait.
+std::string ReadThrough(int pages, std::string_view end_key) {
+  return std::string(static_cast<std::size_t>(pages - 1), '\r') + std::string(end_key);
+}
+
+TEST(TitleScreen, FirstPassInTheStartAttribute) {
+  Bench b;
+  EXPECT_EQ(RunReaderOn(b), kWaiting);
+  EXPECT_TRUE(MatchesGolden(b.c(), "title_first_pass"));
+}
+
+TEST(TitleScreen, FirstPassOnWhiteOnBlue) {
+  Bench b(0x1F);
+  EXPECT_EQ(RunReaderOn(b), kWaiting);
+  EXPECT_TRUE(MatchesGolden(b.c(), "title_white_on_blue"));
+  EXPECT_EQ(b.c().cells[21][0].attribute, 0x1F) << "the title bar's top edge keeps the blue";
+  EXPECT_EQ(b.c().cells[0][0].attribute, 0x0F) << "the menu bar's top edge is on black";
+}
+
+TEST(TitleScreen, LaterPassInDarkGray) {
+  Bench b(0x1F);
+  b.Type(ReadThrough(3, "x"));
+  EXPECT_EQ(RunProgram([&] {
+              ShowArticle(b.c(), 1);
+              DrawTitleScreen(b.c());
+            }),
+            ExitedWith(-1));
+  EXPECT_TRUE(MatchesGolden(b.c(), "title_later_pass"));
+}
+
+TEST(TitleScreen, LeavesOtherRowsBlankAndTheCursorOnRow4) {
+  Bench b;
+  EXPECT_EQ(RunReaderOn(b), kWaiting);
+  for (const int row : {4, 5, 19, 20, 21, 25}) EXPECT_EQ(RowText(b.c(), row), "") << row;
+  EXPECT_EQ(b.c().cursor_x, 1);
+  EXPECT_EQ(b.c().cursor_y, 4);
+  EXPECT_EQ(b.c().attribute, 0x08);
+}
+
+TEST(TitleLogo, StaysInsideItsGeometry) {
+  int row = 6;
+  for (const std::string_view text : TitleLogo) {
+    SCOPED_TRACE(row);
+    const std::size_t lead = text.find_first_not_of(' ');
+    EXPECT_GE(lead, 19u);
+    EXPECT_LE(lead, 46u);
+    EXPECT_GE(text.size(), 27u);
+    EXPECT_LE(text.size(), 60u);
+    EXPECT_NE(text.back(), ' ');
+    for (const char ch : text) {
+      EXPECT_NE(std::string_view("\x20\xDC\xDF\xDB\xDD\xDE\xB1\xB2").find(ch), std::string_view::npos);
+    }
+    ++row;
+  }
+}
+
+TEST(Menu, EachStateLooksAsDrawn) {
+  struct Case {
+    std::string keys;
+    const char* golden;
+  } cases[] = {
+      {"M", "menu_item1"}, {std::string(kRight), "menu_item2"},
+      {std::string(kRight) + std::string(kRight), "menu_item3"}, {std::string(kLeft), "menu_item4"},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.Type(c.keys);
+    EXPECT_EQ(RunReaderOn(b), kWaiting);
+    EXPECT_TRUE(MatchesGolden(b.c(), c.golden));
+  }
+}
+
+TEST(Menu, TransitionTable) {
+  struct Case {
+    MenuHighlight state;
+    KeyCode code;
+    MenuStep step;
+  };
+  constexpr auto go = [](MenuHighlight h) { return MenuStep{false, h, {}}; };
+  constexpr MenuStep end{true, None, {MenuChoice::EndReader, 0}};
+  constexpr auto open = [](int n) { return MenuStep{true, None, {MenuChoice::OpenArticle, n}}; };
+  const Case cases[] = {
+      {None, 13, go(Item1)},  {None, 27, end},        {None, 75, go(Item4)},  {None, 77, go(Item1)},
+      {None, 0, go(Item1)},   {None, 'k', go(Item1)}, {Item1, 13, open(1)},   {Item1, 27, end},
+      {Item1, 75, go(Item4)}, {Item1, 77, go(Item2)}, {Item1, 0, go(Item1)},  {Item2, 13, open(2)},
+      {Item2, 27, end},       {Item2, 75, go(Item1)}, {Item2, 77, go(Item3)}, {Item2, 72, go(Item2)},
+      {Item3, 13, open(3)},   {Item3, 27, end},       {Item3, 75, go(Item2)}, {Item3, 77, go(Item4)},
+      {Item3, 'm', go(Item3)}, {Item4, 13, end},      {Item4, 27, end},       {Item4, 75, go(Item3)},
+      {Item4, 77, go(Item1)}, {Item4, ' ', go(Item4)}, {Item4, 80, go(Item4)}, {Item4, '1', go(Item4)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NextMenuStep(c.state, c.code), c.step)
+        << "state " << static_cast<int>(c.state) << " code " << int(c.code);
+  }
+}
+
+TEST(Menu, EndsWithStatusZeroAndLeavesTheBarAsDrawn) {
+  struct Case {
+    std::string keys;
+    bool esc_last;
+    const char* label_row;  // row 2 as it stays
+    int red_column;         // a column of the label left red, 0 if none
+  } cases[] = {
+      {"", true, "     News        Hacking Internet        Beating Callback        Goodbye", 0},
+      {std::string(kLeft) + "\r", false, "     News        Hacking Internet        Beating CallBack        Goodbye", 66},
+      {std::string(kRight), true, "     News        Hacking Internet        Beating CallBack        Goodbye", 18},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.Type(c.keys);
+    if (c.esc_last) b.Esc();
+    EXPECT_EQ(RunReaderOn(b), ExitedWith(0));
+    EXPECT_EQ(RowText(b.c(), 2), c.label_row);
+    EXPECT_EQ(b.c().cursor_x, 1);
+    EXPECT_EQ(b.c().cursor_y, 4);
+    if (c.red_column) {
+      EXPECT_EQ(b.c().cells[1][c.red_column - 1].attribute, 0x74);
+    }
+  }
+}
+
+TEST(Menu, EveryKeyRedrawsTheWholeBar) {
+  Bench b;
+  b.Type("x");
+  b.terminal.Pause();
+  b.Type("y");
+  EXPECT_EQ(RunProgram([&] {
+              DrawTitleScreen(b.c());
+              // Spoil the bar after the first key; the second key draws it anew.
+              while (!KeyWaiting(b.c())) {
+              }
+              RunMenu(b.c());
+            }),
+            kWaiting);
+  Bench fresh;
+  fresh.Type("x");
+  EXPECT_EQ(RunReaderOn(fresh), kWaiting);
+  EXPECT_EQ(ScreenText(b.c()), ScreenText(fresh.c()));
+}
+
+TEST(Menu, KeyLeftByAnArticleIsTheMenusFirstKey) {
+  struct Case {
+    std::string end_key;
+    Outcome outcome;
+    MenuHighlight shown;
+  } cases[] = {
+      {"esc", ExitedWith(0), None},
+      {std::string(kRight), kWaiting, Item2},
+      {std::string(kLeft), kWaiting, Item4},
+      {"\r", kWaiting, Item1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end_key);
+    Bench b;
+    b.Type("MM\r");  // Item1, Item2, open the Internet article
+    b.Type(ReadThrough(6, c.end_key == "esc" ? "" : c.end_key));
+    if (c.end_key == "esc") b.Esc();
+    EXPECT_EQ(RunReaderOn(b), c.outcome);
+    Bench expected;
+    expected.Type(c.shown == Item2 ? "MM" : c.shown == Item4 ? "K" : c.shown == Item1 ? "M" : "");
+    EXPECT_EQ(RunReaderOn(expected), kWaiting);
+    // The title screen after an article is dark gray on black: compare glyphs.
+    EXPECT_EQ(ScreenText(b.c()), ScreenText(expected.c()));
+    EXPECT_EQ(b.c().cells[6][20].attribute, 0x08) << "the logo after an article";
+  }
+}
+
+TEST(CtrlBreak, AtTheEndWaitActsOnTheFirstLogoRow) {
+  Bench b;
+  b.Type("M\r" + ReadThrough(3, ""));
+  b.terminal.Pause();  // Ctrl-C typed while the last page waits
+  b.Type(kCtrlC);
+  EXPECT_EQ(RunReaderOn(b), ExitedWith(kBreakStatus));
+  EXPECT_EQ(RowText(b.c(), 6), TitleLogo[0]);
+  EXPECT_EQ(RowText(b.c(), 7), "^C");
+  EXPECT_EQ(RowText(b.c(), 8), "");
+  EXPECT_EQ(b.c().cursor_y, 8);
+}
+
+TEST(CtrlBreak, AtTheMenuAndAtAPageBreak) {
+  // Ctrl-C acts at the key read that comes after it is typed; typed ahead of
+  // other keys it acts at once, as the break flag is set when it arrives.
+  struct Case {
+    std::string keys;
+    int row;
+    const char* text;
+  } cases[] = {{"", 4, "^C"}, {"M\rabc", 16, "abc^C"}, {"MMM\r" + ReadThrough(3, ""), 23, "^C"}};
+  for (const Case& c : cases) {
+    Bench b;
+    b.Type(c.keys);
+    b.terminal.Pause();
+    b.Type(kCtrlC);
+    EXPECT_EQ(RunReaderOn(b), ExitedWith(kBreakStatus));
+    EXPECT_EQ(RowText(b.c(), c.row), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace zel::test
