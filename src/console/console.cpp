@@ -17,6 +17,7 @@ void LineFeed(Console& c) {
     ++c.cursor_y;
     return;
   }
+  ++c.scrolls;
   for (int y = c.window.y1; y < c.window.y2; ++y) {
     std::copy(&c.cells[y][c.window.x1 - 1], &c.cells[y][c.window.x2], &c.cells[y - 1][c.window.x1 - 1]);
   }

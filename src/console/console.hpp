@@ -60,6 +60,7 @@ struct Console {
   Terminal& terminal;
   Window window{1, 1, kScreenWidth, kScreenHeight};
   int cursor_x = 1, cursor_y = 1;  // screen coordinates
+  int scrolls = 0;                 // times the window scrolled
   TextAttribute attribute;
   Screen cells;
   bool bell = false;

@@ -23,6 +23,8 @@ void ShowItem(Console& console, const PageItem& item) {
   }
 }
 
+}  // namespace
+
 void ShowPage(Console& console, const Page& page) {
   SetWindow(console, 1, 1, kScreenWidth, kScreenHeight);
   const BarSegment header[] = {{Black, page.header}};
@@ -31,8 +33,6 @@ void ShowPage(Console& console, const Page& page) {
   ClearWindow(console);
   for (const PageItem& item : page.items) ShowItem(console, item);
 }
-
-}  // namespace
 
 void ShowArticle(Console& console, int number) {
   if (number < 1 || number > kArticles) return;

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console_fixture.hpp"
+#include "content/issue.hpp"
+#include "viewer/pager.hpp"
+
+namespace zel::test {
+namespace {
+
+// The layout of one page, in a compact form of the page tables:
+//   L8      a Line indented 8          B    a BlankLine
+//   L8x10   ten Lines indented 8       S4   StartRow 4
+//   R9/1x5  a run of 5 Lines, the first indented 9, the others 1
+// Widths are under 80 but where `wide` names an item (1-based) and width.
+struct PageLayout {
+  int article, page;
+  const char* items;
+  std::vector<std::pair<int, int>> wide;
+  int first_row, last_row, cursor_row, scrolls;
+};
+
+const PageLayout kLayouts[] = {
+    {1, 1, "L8 B L8x10", {}, 4, 15, 16, 0},
+    {1, 2, "L8 B L8x7 B L8x4", {}, 4, 17, 18, 0},
+    {1, 3, "L8 B L8x17 B L48", {}, 4, 24, 25, 0},
+    {2, 1, "L28 B L35 B L25 B L34 B R8/1x8 B L9 B", {}, 4, 22, 23, 0},
+    {2, 2, "B R9/1x5 B R9/1x10 B", {}, 4, 21, 22, 0},
+    {2, 3, "B R9/1x6 B R9/1x9", {}, 4, 20, 21, 0},
+    {2, 4, "B B B R8/1x7 B R9/1x4 B L9 B", {}, 4, 21, 22, 0},
+    {2, 5, "R9/1x9 B R8/1x8", {}, 4, 21, 22, 0},
+    {2, 6, "R8/1x3 B R8/1x9 B R8/1x3 B L1", {}, 4, 22, 23, 0},
+    {3, 1, "L12 L29 B R2/0x7 B R1/0x11", {}, 4, 25, 25, 1},
+    {3, 2, "S4 R2/0x17", {{3, 80}}, 7, 24, 25, 0},
+    {3, 3, "S5 R2/0x12 B", {{3, 83}, {5, 80}}, 8, 22, 23, 0},
+    {3, 4, "R2/0x12 B R3/0x5", {}, 4, 21, 22, 0},
+};
+
+struct Expected {
+  PageItem::Kind kind;
+  int indent;  // or the row of a StartRow
+};
+
+std::vector<Expected> Parse(const char* items) {
+  std::vector<Expected> out;
+  std::istringstream in(items);
+  std::string token;
+  while (in >> token) {
+    const char kind = token[0];
+    int first = 0, others = 0, count = 1;
+    if (kind == 'R') {
+      std::sscanf(token.c_str() + 1, "%d/%dx%d", &first, &others, &count);
+    } else {
+      std::sscanf(token.c_str() + 1, "%dx%d", &first, &count);
+      others = first;
+    }
+    for (int i = 0; i < count; ++i) {
+      const PageItem::Kind k = kind == 'B' ? PageItem::Kind::BlankLine
+                               : kind == 'S' ? PageItem::Kind::StartRow
+                                             : PageItem::Kind::Line;
+      out.push_back({k, i == 0 ? first : others});
+    }
+  }
+  return out;
+}
+
+const Page& PageOf(int article, int page) {
+  return TheIssue.articles[static_cast<std::size_t>(article - 1)]->pages[static_cast<std::size_t>(page - 1)];
+}
+
+TEST(Content, EveryPageKeepsItsLayout) {
+  int pages_checked = 0;
+  for (const PageLayout& layout : kLayouts) {
+    SCOPED_TRACE("article " + std::to_string(layout.article) + " page " + std::to_string(layout.page));
+    const Page& page = PageOf(layout.article, layout.page);
+    const std::vector<Expected> expected = Parse(layout.items);
+    ASSERT_EQ(page.items.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE("item " + std::to_string(i + 1));
+      const PageItem& item = page.items[i];
+      ASSERT_EQ(item.kind, expected[i].kind);
+      if (item.kind == PageItem::Kind::StartRow) {
+        EXPECT_EQ(item.row, expected[i].indent);
+        continue;
+      }
+      if (item.kind != PageItem::Kind::Line) continue;
+      const std::string_view text = item.text;
+      ASSERT_FALSE(text.empty());
+      EXPECT_EQ(text.find_first_not_of(' '), static_cast<std::size_t>(expected[i].indent));
+      EXPECT_NE(text.back(), ' ') << "trailing blank";
+      for (const char ch : text) EXPECT_TRUE(ch >= 32 && ch <= 126) << "byte " << int(ch);
+      std::size_t width = 79;
+      for (const auto& [n, w] : layout.wide) {
+        if (static_cast<std::size_t>(n) == i + 1) width = static_cast<std::size_t>(w);
+      }
+      if (width == 79) {
+        EXPECT_LE(text.size(), 79u);
+      } else {
+        EXPECT_EQ(text.size(), width);
+      }
+    }
+    // Where the items land, drawn by the pager on the virtual console.
+    Bench b;
+    ShowPage(b.c(), page);
+    EXPECT_EQ(b.c().cursor_x, 1);
+    EXPECT_EQ(b.c().cursor_y, layout.cursor_row);
+    EXPECT_EQ(b.c().scrolls, layout.scrolls);
+    EXPECT_EQ(layout.cursor_row - 1 + layout.scrolls, layout.last_row);
+    for (int row = 4; row < layout.first_row; ++row) EXPECT_EQ(RowText(b.c(), row), "") << row;
+    ++pages_checked;
+  }
+  int pages = 0;
+  for (const Article* article : TheIssue.articles) pages += static_cast<int>(article->pages.size());
+  EXPECT_EQ(pages_checked, pages);
+}
+
+TEST(Content, HeaderTextsKeepTheirColumns) {
+  struct Field {
+    int first, last;  // columns
+    const char* text;  // exact text, or nullptr for any non-blank text of that width
+  };
+  struct Case {
+    int article, page;
+    std::vector<Field> fields;
+  } cases[] = {
+      {1, 1, {{1, 23, "   Zel   News n Updates"}, {24, 72, ""}, {73, 76, "page"}, {77, 80, ""}}},
+      {2, 1, {{1, 3, ""}, {4, 30, nullptr}, {31, 34, " by "}, {35, 42, nullptr}, {43, 80, ""}}},
+      {3, 1, {{1, 3, ""}, {4, 22, nullptr}, {23, 26, " by "}, {27, 41, nullptr}, {42, 80, ""}}},
+  };
+  for (const Case& c : cases) {
+    const std::string_view header = PageOf(c.article, c.page).header;
+    ASSERT_EQ(header.size(), 80u);
+    for (const Field& f : c.fields) {
+      const std::string_view part = header.substr(static_cast<std::size_t>(f.first - 1),
+                                                  static_cast<std::size_t>(f.last - f.first + 1));
+      if (f.text == nullptr) {
+        EXPECT_NE(part.front(), ' ');
+        EXPECT_NE(part.back(), ' ');
+      } else if (*f.text == '\0') {
+        EXPECT_EQ(part.find_first_not_of(' '), std::string_view::npos) << c.article << ": " << f.first;
+      } else {
+        EXPECT_EQ(part, f.text);
+      }
+    }
+    for (const Page& page : TheIssue.articles[static_cast<std::size_t>(c.article - 1)]->pages) {
+      if (c.article == 2 && &page == &PageOf(2, 6)) continue;
+      EXPECT_EQ(page.header.data(), header.data()) << "pages share one header text";
+    }
+  }
+  // Article 2's last page: the same header but for the case of column 12.
+  const std::string_view pages1to5 = PageOf(2, 1).header, page6 = PageOf(2, 6).header;
+  for (std::size_t i = 0; i < 80; ++i) {
+    if (i == 11) {
+      EXPECT_TRUE(std::isupper(pages1to5[i]) && page6[i] == std::tolower(pages1to5[i]));
+    } else {
+      EXPECT_EQ(pages1to5[i], page6[i]) << "column " << i + 1;
+    }
+  }
+}
+
+TEST(Content, TitleBlockIsCentred) {
+  const Page& page = PageOf(2, 1);
+  for (const int item : {0, 2, 4, 6}) {
+    const std::string_view text = page.items[static_cast<std::size_t>(item)].text;
+    const std::size_t indent = text.find_first_not_of(' ');
+    EXPECT_EQ(2 * indent + (text.size() - indent), 76u) << text;
+  }
+}
+
+// Shows article `article` up to page `page`, typing `at_page` there.
+Outcome OpenAt(Bench& b, int article, int page, std::string_view at_page = "") {
+  b.Type(std::string(static_cast<std::size_t>(page - 1), '\r'));
+  if (!at_page.empty()) b.Type(at_page);
+  return RunProgram([&] { ShowArticle(b.c(), article); });
+}
+
+TEST(Pager, PagesThatMatterLookAsDrawn) {
+  struct Case {
+    int article, page;
+    const char* golden;
+  } cases[] = {
+      {3, 1, "article3_page1"}, {3, 2, "article3_page2"}, {3, 3, "article3_page3"},
+      {1, 3, "article1_page3"}, {2, 6, "article2_page6"},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    EXPECT_EQ(OpenAt(b, c.article, c.page), kWaiting);
+    EXPECT_TRUE(MatchesGolden(b.c(), c.golden));
+  }
+}
+
+TEST(Pager, SignatureAndHeaderOfTheNewsPages) {
+  Bench b;
+  EXPECT_EQ(OpenAt(b, 1, 3), kWaiting);
+  const std::string row24 = RowText(b.c(), 24);
+  EXPECT_EQ(row24.size(), 55u);
+  EXPECT_EQ(row24.find_first_not_of(' '), 48u);
+  EXPECT_EQ(b.c().scrolls, 0) << "the end wait echoes nothing";
+  EXPECT_EQ(RowText(b.c(), 2).substr(72), "page");
+}
+
+TEST(PageBreak, TypedLineIsEchoedAndThrownAway) {
+  Bench b;
+  EXPECT_EQ(OpenAt(b, 1, 1, "hello"), kWaiting);
+  EXPECT_EQ(RowText(b.c(), 16), "hello");
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(b.c().cells[15][x].attribute, 0x08);
+  Bench typed, turned;
+  EXPECT_EQ(OpenAt(typed, 1, 1, "hello\r"), kWaiting);
+  EXPECT_EQ(OpenAt(turned, 1, 2), kWaiting);
+  EXPECT_EQ(ScreenText(typed.c()), ScreenText(turned.c()));
+  EXPECT_EQ(typed.c().cursor_y, 18);
+}
+
+TEST(PageBreak, EscErasesArrowsDoNothing) {
+  Bench untouched;
+  EXPECT_EQ(OpenAt(untouched, 2, 1), kWaiting);
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"esc", {"hello", "\x1b"}},
+      {"arrows and other extended keys", {"\x1b[C\x1b[D\x1b[A\x1b[B\x1b[5~\x1bOP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    for (const std::string& k : c.keys) {
+      if (k == "\x1b") {
+        b.Esc();
+      } else {
+        b.Type(k);
+      }
+    }
+    EXPECT_EQ(RunProgram([&] { ShowArticle(b.c(), 2); }), kWaiting);
+    EXPECT_EQ(ScreenText(b.c()), ScreenText(untouched.c()));
+    EXPECT_EQ(b.c().cursor_y, untouched.c().cursor_y);
+    EXPECT_EQ(b.c().cursor_x, 1);
+  }
+}
+
+TEST(PageBreak, EchoOnRow25ScrollsThePageWindow) {
+  Bench b;
+  EXPECT_EQ(OpenAt(b, 3, 2, std::string(81, 'w')), kWaiting);
+  EXPECT_EQ(RowText(b.c(), 24), std::string(80, 'w'));
+  EXPECT_EQ(RowText(b.c(), 25), "w");
+  EXPECT_EQ(RowText(b.c(), 2), RowText(b.c(), 2).substr(0, 80)) << "the header bar stays";
+  EXPECT_EQ(b.c().cells[0][0].glyph, 0xDC);
+  EXPECT_EQ(RowText(b.c(), 5), "") << "row 6 moved up, and it was blank";
+}
+
+TEST(EndWait, KeyStaysWaitingAndIsNotRead) {
+  Bench b;
+  b.Type("\r\rz");
+  EXPECT_EQ(RunProgram([&] { ShowArticle(b.c(), 1); }), ExitedWith(-1));
+  ASSERT_EQ(b.c().keys.count, 1);
+  EXPECT_EQ(b.c().keys.entries[b.c().keys.head], (KeyEntry{'z', 0}));
+  EXPECT_EQ(b.c().window.y1, 4);
+  EXPECT_EQ(b.c().attribute, 0x08);
+  EXPECT_EQ(b.c().cursor_y, 25);
+}
+
+}  // namespace
+}  // namespace zel::test
