@@ -1,0 +1,460 @@
+#include "pty_session.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+extern char** environ;
+
+namespace zel::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, never negative.
+int MsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+Clock::time_point After(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+
+[[noreturn]] void Fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+
+// `fd` moved above stdin/stdout/stderr with FD_CLOEXEC set: the child's
+// dup2 onto 0-2 then cannot collide with it, and no other program inherits it.
+int MoveAboveStdio(int fd) {
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return moved;
+}
+
+std::string_view NameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// Our environment with TERM=xterm-256color, without COLUMNS and LINES (the
+// pty's size is the truth), then `changes`: "NAME=value" sets, "NAME" unsets.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view name = NameOf(*e);
+    if (name != "TERM" && name != "COLUMNS" && name != "LINES") env.emplace_back(*e);
+  }
+  env.emplace_back("TERM=xterm-256color");
+  for (const std::string& change : changes) {
+    std::erase_if(env, [&](const std::string& e) { return NameOf(e) == NameOf(change); });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the forked child: the slave becomes the controlling terminal and
+// stdin/stdout/stderr, signals are as after a fresh login, then exec. Only
+// async-signal-safe calls from here on.
+[[noreturn]] void RunChild(int slave, int error_pipe, const char* path, char* const* argv, char* const* envp) {
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execvpe(path, argv, envp);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t ignored = write(error_pipe, &error, sizeof error);
+  _exit(127);
+}
+
+// ANSI colour order (red = 1) to PC order (blue = 1): bits 0 and 2 swap.
+int AnsiToPc(int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;  // libvterm's mark for the cell after a wide glyph
+
+}  // namespace
+
+struct PtySession::Hooks {
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<PtySession*>(user)->cursor_visible_ = value->boolean != 0;
+    return 1;
+  }
+  // Answers to DA, DSR and the like go back to the program like typed input.
+  static void Reply(const char* bytes, size_t len, void* user) {
+    static_cast<PtySession*>(user)->to_master_.append(bytes, len);
+  }
+  static constexpr VTermScreenCallbacks kScreenCallbacks = [] {
+    VTermScreenCallbacks callbacks{};  // the rest as libvterm does without us
+    callbacks.settermprop = &SetTermProp;
+    return callbacks;
+  }();
+
+  static VTermScreenCell Cell(const PtySession& s, int col, int row) {
+    if (col < 1 || col > s.cols_ || row < 1 || row > s.rows_) {
+      throw std::out_of_range("cell (" + std::to_string(col) + "," + std::to_string(row) + ") is off the screen");
+    }
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(s.screen_, VTermPos{row - 1, col - 1}, &cell);
+    return cell;
+  }
+
+  static int PcColour(const PtySession& s, const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return kDefaultColour;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx < 16 ? AnsiToPc(colour.indexed.idx) : kOtherColour;
+    // An RGB colour: one of the 16 if it matches the palette.
+    for (int ansi = 0; ansi < 16; ++ansi) {
+      VTermColor entry;
+      vterm_state_get_palette_color(vterm_obtain_state(s.vt_.get()), ansi, &entry);
+      vterm_screen_convert_color_to_rgb(s.screen_, &entry);
+      if (entry.rgb.red == colour.rgb.red && entry.rgb.green == colour.rgb.green && entry.rgb.blue == colour.rgb.blue) {
+        return AnsiToPc(ansi);
+      }
+    }
+    return kOtherColour;
+  }
+};
+
+void PtySession::Fd::Close() {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+void PtySession::VTermDeleter::operator()(VTerm* vt) const { vterm_free(vt); }
+
+std::optional<std::string> FindProgram(std::string_view built_path, const char* override_variable) {
+  const char* chosen = override_variable != nullptr ? std::getenv(override_variable) : nullptr;
+  std::string path = chosen != nullptr && *chosen != '\0' ? std::string(chosen) : std::string(built_path);
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) {
+    return std::nullopt;
+  }
+  return path;
+}
+
+std::string FormatModes(const termios& modes) {
+  char field[16];
+  std::snprintf(field, sizeof field, "%x", modes.c_iflag);
+  std::string text = field;
+  for (const tcflag_t flags : {modes.c_oflag, modes.c_cflag, modes.c_lflag}) {
+    std::snprintf(field, sizeof field, ":%x", flags);
+    text += field;
+  }
+  for (const cc_t c : modes.c_cc) {
+    std::snprintf(field, sizeof field, ":%x", c);
+    text += field;
+  }
+  return text;
+}
+
+PtySession::PtySession(std::string path, std::vector<std::string> args, PtyOptions options)
+    : cols_(options.cols), rows_(options.rows) {
+  args.insert(args.begin(), path);
+  Start(path, args, options);
+}
+
+std::unique_ptr<PtySession> PtySession::Shell(std::string command, PtyOptions options) {
+  return std::make_unique<PtySession>("/bin/sh", std::vector<std::string>{"-c", std::move(command)},
+                                      std::move(options));
+}
+
+void PtySession::Start(const std::string& path, const std::vector<std::string>& args, const PtyOptions& options) {
+  vt_.reset(vterm_new(rows_, cols_));
+  vterm_set_utf8(vt_.get(), 1);
+  vterm_output_set_callback(vt_.get(), &Hooks::Reply, this);
+  screen_ = vterm_obtain_screen(vt_.get());
+  vterm_screen_set_callbacks(screen_, &Hooks::kScreenCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(cols_);
+  size.ws_row = static_cast<unsigned short>(rows_);
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, options.modes ? &*options.modes : nullptr, &size) != 0) Fail("openpty");
+  master_.Reset(MoveAboveStdio(master));
+  slave_.Reset(MoveAboveStdio(slave));
+  if (master_.fd < 0 || slave_.fd < 0) Fail("moving the pty's fds");
+  if (fcntl(master_.fd, F_SETFL, fcntl(master_.fd, F_GETFL) | O_NONBLOCK) != 0) Fail("O_NONBLOCK");
+  modes_at_start_ = Modes();
+
+  std::vector<std::string> argv_strings = args;
+  std::vector<std::string> env_strings = ChildEnvironment(options.environment);
+  const std::vector<char*> argv = PointersTo(argv_strings);
+  const std::vector<char*> envp = PointersTo(env_strings);
+
+  // Closed by exec; carries errno back when exec fails.
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) Fail("pipe2");
+  Fd error_read(error_pipe[0]);
+  Fd error_write(error_pipe[1]);
+
+  pid_ = fork();
+  if (pid_ < 0) Fail("fork");
+  if (pid_ == 0) RunChild(slave_.fd, error_write.fd, path.c_str(), argv.data(), envp.data());
+  error_write.Close();
+
+  // -1 where the kernel lacks pidfds: WaitExit then looks every 10 ms.
+  pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+
+  int exec_error = 0;
+  ssize_t n;
+  do {
+    n = read(error_read.fd, &exec_error, sizeof exec_error);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    exit_status_ = 127;
+    errno = exec_error;
+    Fail("exec " + path);
+  }
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !TryReap()) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+bool PtySession::TryReap() {
+  if (exit_status_) return true;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  if (r < 0) {
+    exit_status_ = -1;  // reaped elsewhere
+  } else if (WIFSIGNALED(status)) {
+    exit_status_ = 128 + WTERMSIG(status);
+  } else {
+    exit_status_ = WEXITSTATUS(status);
+  }
+  pidfd_.Close();
+  return true;
+}
+
+size_t PtySession::ReadAvailable() {
+  size_t total = 0;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master_.fd, buffer, sizeof buffer);
+    if (n > 0) {
+      ++read_chunks_;
+      output_.append(buffer, static_cast<size_t>(n));
+      vterm_input_write(vt_.get(), buffer, static_cast<size_t>(n));
+      total += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EAGAIN: all taken. EIO: no slave left, which our own slave fd prevents.
+    }
+  }
+  WriteQueued();
+  return total;
+}
+
+void PtySession::WriteQueued() {
+  size_t written = 0;
+  while (written < to_master_.size()) {
+    const ssize_t n = write(master_.fd, to_master_.data() + written, to_master_.size() - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EAGAIN: the rest waits for POLLOUT
+    }
+  }
+  to_master_.erase(0, written);
+}
+
+// One poll(): reads all output there is and writes what the master takes.
+// With `watch_exit` it also wakes when the program exits.
+size_t PtySession::Exchange(int timeout_ms, bool watch_exit) {
+  pollfd fds[2];
+  nfds_t count = 0;
+  if (master_.fd >= 0) {
+    fds[count++] = {master_.fd, static_cast<short>(POLLIN | (to_master_.empty() ? 0 : POLLOUT)), 0};
+  }
+  if (watch_exit && pidfd_.fd >= 0) fds[count++] = {pidfd_.fd, POLLIN, 0};
+  if (watch_exit && pidfd_.fd < 0) timeout_ms = std::min(timeout_ms, 10);
+  if (poll(fds, count, timeout_ms) <= 0 || master_.fd < 0) return 0;
+  if ((fds[0].revents & POLLOUT) != 0) WriteQueued();
+  return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? ReadAvailable() : 0;
+}
+
+bool PtySession::Send(std::string_view bytes, int timeout_ms) {
+  if (master_.fd < 0) return false;
+  to_master_.append(bytes);
+  WriteQueued();
+  const auto deadline = After(timeout_ms);
+  while (!to_master_.empty()) {
+    if (MsLeft(deadline) == 0) return false;  // the rest goes out with later pumps
+    Exchange(MsLeft(deadline), false);
+  }
+  return true;
+}
+
+size_t PtySession::Pump(int timeout_ms) {
+  if (master_.fd < 0) return 0;
+  const auto deadline = After(timeout_ms);
+  size_t got = 0;
+  do {
+    got += Exchange(MsLeft(deadline), false);
+  } while (got == 0 && MsLeft(deadline) > 0);
+  return got;
+}
+
+bool PtySession::Settle(int quiet_ms, int timeout_ms) {
+  const auto deadline = After(timeout_ms);
+  for (;;) {
+    if (master_.fd < 0) return true;
+    const int wait = std::min(quiet_ms, MsLeft(deadline));
+    if (Pump(wait) == 0) return wait == quiet_ms;
+  }
+}
+
+bool PtySession::WaitFor(const Predicate& done, int timeout_ms) {
+  const auto deadline = After(timeout_ms);
+  for (;;) {
+    if (done(*this)) return true;
+    if (master_.fd < 0 || MsLeft(deadline) == 0) return false;
+    Pump(MsLeft(deadline));
+  }
+}
+
+bool PtySession::WaitForText(std::string_view text, int timeout_ms) {
+  return WaitFor(
+      [text](const PtySession& s) {
+        for (int row = 1; row <= s.Rows(); ++row) {
+          if (s.RowText(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeout_ms);
+}
+
+std::optional<int> PtySession::WaitExit(int timeout_ms) {
+  const auto deadline = After(timeout_ms);
+  while (!TryReap()) {
+    if (MsLeft(deadline) == 0) return std::nullopt;
+    Exchange(MsLeft(deadline), true);
+  }
+  // A non-blocking read on the master first flushes what the kernel still
+  // holds for it, so this takes everything the program wrote.
+  if (master_.fd >= 0) ReadAvailable();
+  return exit_status_;
+}
+
+void PtySession::Signal(int sig) {
+  if (pid_ > 0 && !exit_status_) kill(pid_, sig);  // an unreaped zombie keeps its pid
+}
+
+void PtySession::Resize(int cols, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(cols);
+  size.ws_row = static_cast<unsigned short>(rows);
+  if (master_.fd >= 0 && ioctl(master_.fd, TIOCSWINSZ, &size) != 0) Fail("TIOCSWINSZ");
+  vterm_set_size(vt_.get(), rows, cols);
+  cols_ = cols;
+  rows_ = rows;
+}
+
+void PtySession::CloseMaster() {
+  master_.Close();
+  slave_.Close();
+  to_master_.clear();
+}
+
+std::optional<termios> PtySession::Termios() const {
+  termios modes{};
+  if (master_.fd < 0 || tcgetattr(master_.fd, &modes) != 0) return std::nullopt;
+  return modes;
+}
+
+std::string PtySession::Modes() const {
+  const std::optional<termios> modes = Termios();
+  return modes ? FormatModes(*modes) : std::string();
+}
+
+char32_t PtySession::Glyph(int col, int row) const {
+  const uint32_t c = Hooks::Cell(*this, col, row).chars[0];
+  if (c == kWideRightHalf) return 0;
+  return c == 0 ? U' ' : static_cast<char32_t>(c);
+}
+
+std::string PtySession::RowText(int row) const {
+  std::string text;
+  for (int col = 1; col <= cols_; ++col) {
+    const VTermScreenCell cell = Hooks::Cell(*this, col, row);
+    if (cell.chars[0] == kWideRightHalf) continue;
+    if (cell.chars[0] == 0) text += ' ';
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+  }
+  return text;
+}
+
+int PtySession::Fg(int col, int row) const { return Hooks::PcColour(*this, Hooks::Cell(*this, col, row).fg, true); }
+
+int PtySession::Bg(int col, int row) const { return Hooks::PcColour(*this, Hooks::Cell(*this, col, row).bg, false); }
+
+bool PtySession::Blink(int col, int row) const { return Hooks::Cell(*this, col, row).attrs.blink != 0; }
+
+CellPos PtySession::Cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
+  return {pos.col + 1, pos.row + 1};
+}
+
+std::string PtySession::ScreenText() const {
+  std::string text;
+  for (int row = 1; row <= rows_; ++row) text += RowText(row) + "|\n";
+  return text;
+}
+
+}  // namespace zel::e2e

@@ -1,0 +1,167 @@
+// A program run in a pseudo-terminal, its output fed to libvterm, so a test
+// reads back what a terminal emulator would show: glyphs, PC colours, blink,
+// the cursor, and the pty's modes after the program has gone.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace zel::e2e {
+
+// What Fg and Bg give besides the PC colours 0-15.
+inline constexpr int kDefaultColour = -1;  // no SGR colour was set
+inline constexpr int kOtherColour = -2;    // 256-colour index or RGB outside the 16
+
+// A 1-based screen position.
+struct CellPos {
+  int col = 0;
+  int row = 0;
+  friend bool operator==(const CellPos&, const CellPos&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const CellPos& pos) {
+    return out << "(" << pos.col << "," << pos.row << ")";
+  }
+};
+
+struct PtyOptions {
+  int cols = 80;
+  int rows = 25;
+  // Every member has an initializer, so PtyOptions{.cols = 79} draws no warning.
+  std::optional<termios> modes{};          // the slave's termios; the kernel's defaults otherwise
+  std::vector<std::string> environment{};  // "NAME=value" sets, a bare "NAME" unsets
+};
+
+// The program under test: $<override_variable> when set, else `built_path`
+// (the path the build compiled into the test). Nullopt when the chosen path is
+// not an executable file, so the caller can skip.
+std::optional<std::string> FindProgram(std::string_view built_path,
+                                       const char* override_variable = "ZEL_BINARY");
+
+// termios as one comparable string, like `stty -g`: iflag, oflag, cflag,
+// lflag, then every c_cc, in hex, separated by ':'.
+std::string FormatModes(const termios& modes);
+
+class PtySession {
+ public:
+  using Predicate = std::function<bool(const PtySession&)>;
+
+  // Runs `path` (searched in $PATH when it has no '/') with `args` after
+  // argv[0], no shell, on the slave of a new pty as its controlling
+  // terminal, with TERM=xterm-256color. Returns once the program has been
+  // exec'd; throws std::system_error when it cannot be.
+  PtySession(std::string path, std::vector<std::string> args, PtyOptions options = {});
+  // `/bin/sh -c command`.
+  static std::unique_ptr<PtySession> Shell(std::string command, PtyOptions options = {});
+  // Kills (SIGKILL) and reaps a program still running; closes every fd.
+  ~PtySession();
+
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Input, as if typed: writes all of `bytes`, reading output meanwhile so a
+  // program that echoes cannot deadlock against us. False if the pty did not
+  // take it all within `timeout_ms` (the rest goes out with later pumps) or
+  // is closed.
+  bool Send(std::string_view bytes, int timeout_ms = 5000);
+
+  // Waits up to `timeout_ms` for output, then takes all that is there.
+  // Returns the number of bytes read (0 on timeout or once closed).
+  size_t Pump(int timeout_ms = 0);
+  // Pumps until no output has come for `quiet_ms`; false if output still
+  // flowed at `timeout_ms`.
+  bool Settle(int quiet_ms = 150, int timeout_ms = 5000);
+  // Pumps until `done` holds over the screen; false on timeout.
+  bool WaitFor(const Predicate& done, int timeout_ms = 5000);
+  // WaitFor the screen to show `text` within one row.
+  bool WaitForText(std::string_view text, int timeout_ms = 5000);
+
+  // The exit status, or 128 + signal when a signal ended the program; nullopt
+  // if it is still running at `timeout_ms`. Output is pumped meanwhile and
+  // drained once the program has gone.
+  std::optional<int> WaitExit(int timeout_ms = 5000);
+  // kill(2) on the program while it has not been reaped.
+  void Signal(int sig);
+  pid_t Pid() const { return pid_; }
+
+  // TIOCSWINSZ on the master (the kernel sends SIGWINCH to the program's
+  // foreground process group) and the emulator follows.
+  void Resize(int cols, int rows);
+  // The terminal goes away: the program sees a hangup.
+  void CloseMaster();
+
+  // The pty's termios now, read through the master (the parent keeps a slave
+  // open, so this still works after the program has exited). Nullopt/"" once
+  // the master is closed.
+  std::optional<termios> Termios() const;
+  std::string Modes() const;
+  // Modes() as they were before the program ran: taken before the fork, since
+  // by the time the constructor returns the program may have changed them.
+  const std::string& ModesAtStart() const { return modes_at_start_; }
+
+  // The screen, 1-based. An empty cell reads as U+0020; the right half of a
+  // wide glyph reads as 0.
+  char32_t Glyph(int col, int row) const;
+  std::string RowText(int row) const;  // every column, as UTF-8
+  int Fg(int col, int row) const;      // PC colour 0-15, kDefaultColour, kOtherColour
+  int Bg(int col, int row) const;
+  bool Blink(int col, int row) const;
+  CellPos Cursor() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  // Every row closed by '|', one per line: for failure messages.
+  std::string ScreenText() const;
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
+
+  // Every byte the program wrote, and the number of read()s that took them.
+  const std::string& Output() const { return output_; }
+  size_t ReadChunks() const { return read_chunks_; }
+
+ private:
+  struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Close(); }
+    void Close();
+    void Reset(int f) { Close(); fd = f; }
+  };
+  struct VTermDeleter {
+    void operator()(VTerm* vt) const;
+  };
+
+  void Start(const std::string& path, const std::vector<std::string>& args, const PtyOptions& options);
+  size_t Exchange(int timeout_ms, bool watch_exit);
+  size_t ReadAvailable();
+  void WriteQueued();
+  bool TryReap();
+  struct Hooks;  // libvterm's callbacks and cell look-ups, in the .cpp
+
+  int cols_;
+  int rows_;
+  Fd master_;
+  Fd slave_;   // kept open so the pty and its modes outlive the program
+  Fd pidfd_;   // readable once the program has exited; -1 where unsupported
+  pid_t pid_ = -1;
+  std::optional<int> exit_status_;
+  std::string modes_at_start_;
+  std::unique_ptr<VTerm, VTermDeleter> vt_;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  std::string output_;
+  size_t read_chunks_ = 0;
+  std::string to_master_;  // typed input and the emulator's replies, not yet written
+};
+
+}  // namespace zel::e2e

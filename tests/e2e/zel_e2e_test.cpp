@@ -1,0 +1,162 @@
+// The built zel in a pseudo-terminal, read back through libvterm: what a
+// real terminal shows must be what the virtual console holds.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "console/cp437.hpp"
+#include "console_fixture.hpp"
+#include "content/issue.hpp"
+#include "pty_session.hpp"
+#include "shell/reader.hpp"
+
+namespace zel::e2e {
+namespace {
+
+using test::kLeft;
+using test::kRight;
+
+struct Zel {
+  std::unique_ptr<PtySession> pty;
+  std::string modes_before;
+
+  Zel() {
+    const auto path = FindProgram(ZEL_BUILT_BINARY);
+    if (!path) return;
+    pty = std::make_unique<PtySession>(*path, std::vector<std::string>{});
+    modes_before = pty->ModesAtStart();
+    pty->WaitForText("Goodbye");
+    pty->Settle(100);
+  }
+  // Types `keys` and waits for the screen to settle.
+  void Press(std::string_view keys) {
+    ASSERT_TRUE(pty->Send(keys));
+    pty->Settle(120);
+  }
+};
+
+bool Blank(std::uint8_t g) { return g == ' ' || g == 0 || g == 255; }
+
+// Every cell the emulator shows matches the virtual console: the glyph, its
+// colours, and for a blank its background; the cursor too.
+::testing::AssertionResult ShowsConsole(const PtySession& pty, const Console& c) {
+  for (int y = 1; y <= kScreenHeight; ++y) {
+    for (int x = 1; x <= kScreenWidth; ++x) {
+      const Cell want = c.cells[y - 1][x - 1];
+      const char32_t glyph = pty.Glyph(x, y);
+      bool same;
+      if (Blank(want.glyph)) {
+        same = (glyph == U' ' || glyph == 0xA0) && pty.Bg(x, y) == Background(want.attribute);
+      } else {
+        same = glyph == kCp437ToUnicode[want.glyph] && pty.Fg(x, y) == Foreground(want.attribute) &&
+               pty.Bg(x, y) == Background(want.attribute) && pty.Blink(x, y) == Blinks(want.attribute);
+      }
+      if (!same) {
+        return ::testing::AssertionFailure()
+               << "cell " << x << "," << y << ": U+" << std::hex << static_cast<int>(glyph) << std::dec
+               << " fg " << pty.Fg(x, y) << " bg " << pty.Bg(x, y) << ", virtual console has byte "
+               << int(want.glyph) << " attribute 0x" << std::hex << int(want.attribute) << "\n"
+               << pty.ScreenText();
+      }
+    }
+  }
+  if (pty.Cursor() != CellPos{c.cursor_x, c.cursor_y}) {
+    return ::testing::AssertionFailure() << "cursor at " << pty.Cursor() << ", console has " << c.cursor_x
+                                         << "," << c.cursor_y;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The virtual console after the same keys.
+std::unique_ptr<test::Bench> Virtual(std::string_view keys) {
+  auto b = std::make_unique<test::Bench>();
+  b->Type(keys);
+  EXPECT_EQ(test::RunProgram([&] { RunReader(b->c()); }), test::kWaiting);
+  return b;
+}
+
+#define REQUIRE_ZEL(z) \
+  if (!(z).pty) GTEST_SKIP() << "build/zel not found"
+
+TEST(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
+  Zel z;
+  REQUIRE_ZEL(z);
+  EXPECT_TRUE(ShowsConsole(*z.pty, Virtual("")->c()));
+  // Spot checks in terms a user sees: the logo's glyphs, the bars' colours.
+  EXPECT_EQ(z.pty->Glyph(20, 6), U'\u2584');
+  EXPECT_EQ(z.pty->Fg(1, 1), 15);
+  EXPECT_EQ(z.pty->Bg(6, 2), 7);
+  EXPECT_EQ(z.pty->Fg(6, 2), 0);
+  EXPECT_EQ(z.pty->Fg(1, 3), 8);
+  EXPECT_EQ(z.pty->Cursor(), (CellPos{1, 4}));
+  EXPECT_TRUE(z.pty->CursorVisible());
+}
+
+TEST(Terminal, HighlightMovesThenEscEndsWithStatusZero) {
+  Zel z;
+  REQUIRE_ZEL(z);
+  z.Press(kRight);
+  EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(kRight)->c()));
+  EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
+  z.Press(kLeft);
+  EXPECT_EQ(z.pty->Fg(6, 2), 4) << "News is red";
+  const std::string before = z.pty->ScreenText();
+  ASSERT_TRUE(z.pty->Send("\x1b"));
+  EXPECT_EQ(z.pty->WaitExit(), 0);
+  EXPECT_EQ(z.pty->ScreenText(), before) << "the screen stays as drawn";
+  EXPECT_EQ(z.pty->Cursor(), (CellPos{1, 4}));
+  EXPECT_EQ(z.pty->Modes(), z.modes_before);
+}
+
+TEST(Terminal, CtrlCEndsWith255AndCaretC) {
+  Zel z;
+  REQUIRE_ZEL(z);
+  ASSERT_TRUE(z.pty->Send("\x03"));
+  EXPECT_EQ(z.pty->WaitExit(), 255);
+  EXPECT_EQ(z.pty->RowText(4).substr(0, 3), "^C ");
+  EXPECT_EQ(z.pty->Cursor(), (CellPos{1, 5}));
+  EXPECT_EQ(z.pty->Modes(), z.modes_before);
+}
+
+TEST(Terminal, RefusesATerminalSmallerThan80x25) {
+  const auto path = FindProgram(ZEL_BUILT_BINARY);
+  if (!path) GTEST_SKIP() << "build/zel not found";
+  PtySession pty(*path, {}, PtyOptions{.cols = 79, .rows = 25});
+  const std::string before = pty.ModesAtStart();
+  EXPECT_EQ(pty.WaitExit(), 1);
+  EXPECT_NE(pty.Output().find("80x25"), std::string::npos) << pty.Output();
+  EXPECT_NE(pty.Output().find("79x25"), std::string::npos) << pty.Output();
+  EXPECT_EQ(pty.Modes(), before);
+}
+
+// Every page of every article, read through in the real terminal, against
+// the virtual console at the same point.
+TEST(Terminal, EveryPageOfEveryArticle) {
+  Zel z;
+  REQUIRE_ZEL(z);
+  std::string typed;
+  for (int article = 1; article <= kArticles; ++article) {
+    SCOPED_TRACE("article " + std::to_string(article));
+    // The first pass starts with nothing highlighted; after an article the
+    // end key ("x") has highlighted "News" on the new title screen.
+    const std::string open = std::string(static_cast<std::size_t>(article == 1 ? 1 : article - 1), 'M') + "\r";
+    z.Press(open);
+    typed += open;
+    const int pages = static_cast<int>(TheIssue.articles[static_cast<std::size_t>(article - 1)]->pages.size());
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(typed)->c()));
+      const std::string turn = page < pages ? "line\r" : "x";
+      z.Press(turn);
+      typed += turn;
+    }
+  }
+  ASSERT_TRUE(z.pty->Send("\x1b"));
+  EXPECT_EQ(z.pty->WaitExit(), 0);
+  EXPECT_EQ(z.pty->Modes(), z.modes_before);
+}
+
+}  // namespace
+}  // namespace zel::e2e
