@@ -141,20 +141,16 @@ TEST(Menu, EndsWithStatusZeroAndLeavesTheBarAsDrawn) {
 TEST(Menu, EveryKeyRedrawsTheWholeBar) {
   Bench b;
   b.Type("x");
-  b.terminal.Pause();
-  b.Type("y");
   EXPECT_EQ(RunProgram([&] {
               DrawTitleScreen(b.c());
-              // Spoil the bar after the first key; the second key draws it anew.
-              while (!KeyWaiting(b.c())) {
+              // Spoil all three rows of the bar: the key's redraw must cover every cell.
+              for (int y = 0; y < 3; ++y) {
+                for (auto& cell : b.c().cells[y]) cell = {'?', 0x1E};
               }
               RunMenu(b.c());
             }),
             kWaiting);
-  Bench fresh;
-  fresh.Type("x");
-  EXPECT_EQ(RunReaderOn(fresh), kWaiting);
-  EXPECT_EQ(ScreenText(b.c()), ScreenText(fresh.c()));
+  EXPECT_TRUE(MatchesGolden(b.c(), "menu_item1"));
 }
 
 TEST(Menu, KeyLeftByAnArticleIsTheMenusFirstKey) {
