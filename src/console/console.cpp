@@ -24,23 +24,6 @@ void LineFeed(Console& c) {
   BlankRow(c, c.window.y2);
 }
 
-// Writes the run-time error report at the cursor, shows it if the terminal
-// still takes it, and ends the program with the code as status.
-[[noreturn]] void Fail(Console& c, int code, int location) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  char report[] = "Runtime error NNN at 0001:OOOO.";
-  report[14] = static_cast<char>('0' + code / 100);
-  report[15] = static_cast<char>('0' + code / 10 % 10);
-  report[16] = static_cast<char>('0' + code % 10);
-  for (int i = 0; i < 4; ++i) report[26 + i] = kHex[(location >> (12 - 4 * i)) & 0xF];
-  WriteTextUnchecked(c, report);
-  WriteTextUnchecked(c, "\r\n");
-  const std::string_view frame =
-      RenderFrame(c.renderer, c.cells, c.cursor_x, c.cursor_y, c.terminal.Size(), c.bell);
-  if (!frame.empty()) c.terminal.Write(frame);
-  throw ProgramExit{code};
-}
-
 // Shows the last frame, if the terminal takes it, and leaves.
 [[noreturn]] void Leave(Console& c, ProgramExit exit) {
   const std::string_view frame =
@@ -48,6 +31,19 @@ void LineFeed(Console& c) {
   c.bell = false;
   if (!frame.empty()) c.terminal.Write(frame);
   throw exit;
+}
+
+// Writes the run-time error report at the cursor and ends the program with
+// the code as status.
+[[noreturn]] void Fail(Console& c, int code, int location) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  char report[] = "Runtime error NNN at 0001:OOOO.\r\n";
+  report[14] = static_cast<char>('0' + code / 100);
+  report[15] = static_cast<char>('0' + code / 10 % 10);
+  report[16] = static_cast<char>('0' + code % 10);
+  for (int i = 0; i < 4; ++i) report[26 + i] = kHex[(location >> (12 - 4 * i)) & 0xF];
+  WriteTextUnchecked(c, report);
+  Leave(c, ProgramExit{code});
 }
 
 [[noreturn]] void Break(Console& c) {
