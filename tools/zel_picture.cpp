@@ -1,0 +1,50 @@
+// zel_picture: draws the reader's screen as an SVG picture.
+//
+//   zel_picture DIR             every screen of the walkthrough, as DIR/<name>.svg
+//   zel_picture FILE.svg KEY... the screen after the keys: right, left, enter,
+//                               esc, or any other word, typed as it is
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picture.hpp"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "zel_picture: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zel::picture;
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: zel_picture DIR\n"
+                 "       zel_picture FILE.svg [right|left|enter|esc|TEXT]...\n");
+    return 2;
+  }
+  const std::string target = argv[1];
+  if (!target.ends_with(".svg")) {
+    for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
+      const std::vector<Stroke> keys = KeysUpTo(i);
+      const std::string path = target + "/" + std::string(kWalkthrough[i].name) + ".svg";
+      if (!WriteFile(path, Svg(RunReaderWith(keys), kWalkthrough[i].title))) return 1;
+      std::printf("%s\n", path.c_str());
+    }
+    return 0;
+  }
+  std::vector<Stroke> keys;
+  for (int i = 2; i < argc; ++i) keys.push_back(ParseKey(argv[i]));
+  return WriteFile(target, Svg(RunReaderWith(keys), "zel")) ? 0 : 1;
+}
