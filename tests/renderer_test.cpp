@@ -4,6 +4,8 @@
 
 #include <vterm.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -151,6 +153,73 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
   Invalidate(*renderer);
   e.Feed(RenderFrame(*renderer, screen, 1, 1, {80, 25}, false));
   ExpectSame(e);
+}
+
+
+// Every kind of cursor move: along the row both ways, to the left edge, down
+// and up by a few rows or many, from a known column and from the column left
+// unknown after the last one was drawn, on a terminal of 80 columns and on a
+// wider one where the cursor can stand beyond column 80.
+TEST_F(RendererTest, EveryCursorMoveLandsWhereItShould) {
+  struct Case {
+    int from_x, from_y;  // the cursor before; from_x 0: just after drawing column 80 of from_y
+    int to_x, to_y;
+  } cases[] = {
+      {10, 5, 11, 5}, {10, 5, 9, 5},  {10, 5, 8, 5},   {10, 5, 7, 5},  {10, 5, 3, 5},   {10, 5, 1, 5},
+      {10, 5, 10, 6}, {10, 5, 1, 6},  {10, 5, 12, 9},  {10, 5, 10, 12}, {10, 5, 70, 24}, {10, 5, 10, 4},
+      {10, 5, 3, 1},  {10, 5, 1, 1},  {10, 5, 80, 25}, {80, 25, 1, 1}, {1, 1, 80, 1},   {0, 5, 79, 5},
+      {0, 5, 78, 5},  {0, 5, 1, 6},   {0, 5, 40, 7},   {0, 5, 80, 4},  {0, 24, 80, 25}, {0, 25, 5, 25},
+  };
+  for (const TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 30}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << size.columns << " columns, from " << c.from_x << "," << c.from_y
+                                        << " to " << c.to_x << "," << c.to_y);
+      auto fresh = std::make_unique<Renderer>();
+      Emulator e(size.columns, size.rows);
+      Scramble(4000);
+      e.Feed(RenderFrame(*fresh, screen, std::max(c.from_x, 1), c.from_y, size, false));
+      if (c.from_x == 0) screen[c.from_y - 1][kScreenWidth - 1] = {'#', 0x1E};
+      e.Feed(RenderFrame(*fresh, screen, c.to_x, c.to_y, size, false));
+      ASSERT_EQ(e.Cursor(), (std::pair{c.to_x, c.to_y}));
+      screen[c.to_y - 1][c.to_x - 1] = {'@', 0x2F};
+      e.Feed(RenderFrame(*fresh, screen, c.to_x, c.to_y, size, false));
+      ExpectSame(e);
+      ASSERT_EQ(e.Cursor(), (std::pair{c.to_x, c.to_y}));
+    }
+  }
+}
+
+// Text in few colours, changed every few cells: the unchanged cells between
+// changes may be drawn again with the pen as it is, which must not change
+// how they look (a blank keeps its background, text its colours and blink).
+TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
+  constexpr TextAttribute kLooks[] = {0x07, 0x70, 0x74, 0x87, 0x0F, 0x1E};
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::uint8_t glyph = (x + y) % 3 == 0 ? ' ' : static_cast<std::uint8_t>('a' + (x * 7 + y) % 26);
+      screen[y][x] = {glyph, kLooks[(x / 9 + y) % std::size(kLooks)]};
+    }
+  }
+  Emulator e(80, 25);
+  e.Feed(RenderFrame(*renderer, screen, 1, 1, {80, 25}, false));
+  for (int frame = 0; frame < 120; ++frame) {
+    const int step = 2 + frame % 5;
+    for (int i = frame % step; i < kScreenWidth * kScreenHeight; i += step) {
+      Cell& c = screen[i / kScreenWidth][i % kScreenWidth];
+      // A new letter in the same colours, or a blank whose invisible
+      // foreground alone changes, or now and then another look.
+      if (random() % 3 == 0) {
+        c.attribute = static_cast<TextAttribute>((c.attribute & 0x70) | (random() % 16));
+        c.glyph = ' ';
+      } else {
+        c.glyph = static_cast<std::uint8_t>('A' + random() % 26);
+        if (random() % 10 == 0) c.attribute = kLooks[random() % std::size(kLooks)];
+      }
+    }
+    e.Feed(RenderFrame(*renderer, screen, 1 + frame % 80, 1 + frame % 25, {80, 25}, false));
+    ExpectSame(e);
+    ASSERT_EQ(e.Cursor(), (std::pair{1 + frame % 80, 1 + frame % 25})) << "frame " << frame;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "console/cp437.hpp"
 
@@ -34,6 +35,9 @@ constexpr std::array<Glyph, 256> MakeGlyphs() {
 
 constexpr auto kGlyphs = MakeGlyphs();
 
+// Rows of cells are compared with memcmp: a cell has no padding.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
 constexpr bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
 
 // Two cells that look the same: a blank shows only its background.
@@ -59,37 +63,102 @@ struct Out {
   }
 };
 
+// "ESC [ n final", n left out when it is 1.
+void Csi(Out& out, int n, char final) {
+  out.Put("\x1b[");
+  if (n != 1) out.Num(n);
+  out.Put(final);
+}
+
+int CsiLength(int n) { return n == 1 ? 3 : n < 10 ? 4 : 5; }
+
+// Cursor moves use only what every VT100-like terminal has: CUP, CUF, CUB,
+// CUD, CUU, CR, BS, and LF right after CR (so newline mode cannot matter).
+// LF only moves down to a row that is drawn, so it never scrolls.
+void Cup(Out& out, int x, int y) {
+  out.Put("\x1b[");
+  if (y != 1 || x != 1) out.Num(y);
+  if (x != 1) {
+    out.Put(';');
+    out.Num(x);
+  }
+  out.Put('H');
+}
+
+// From column `from` (known) to `x` on the same row.
+void Across(Out& out, int from, int x) {
+  if (x > from) {
+    Csi(out, x - from, 'C');
+  } else if (from - x > 2) {
+    Csi(out, from - x, 'D');
+  } else {
+    for (int i = x; i < from; ++i) out.Put('\b');
+  }
+}
+
+// CR, then `dy` rows down (up when negative), then right to `x`.
+void FromLeftEdge(Out& out, int dy, int x) {
+  out.Put('\r');
+  if (dy > 0 && dy <= 3) {  // more LFs never beat CUP
+    for (int i = 0; i < dy; ++i) out.Put('\n');
+  } else if (dy != 0) {
+    Csi(out, dy > 0 ? dy : -dy, dy > 0 ? 'B' : 'A');
+  }
+  if (x > 1) Csi(out, x - 1, 'C');
+}
+
 struct Frame {
   Renderer& r;
   Out out;
   TerminalSize size;
 
+  // The shortest of CUP, a vertical then a horizontal move, and CR first.
   void MoveTo(int x, int y) {
     if (r.cursor_y == y && r.cursor_x == x) return;
-    if (r.cursor_y == y && r.cursor_x > 0 && x > r.cursor_x) {
-      const int gap = x - r.cursor_x;
-      if (gap == 1) {
-        out.Put("\x1b[C");
-      } else {
-        out.Put("\x1b[");
-        out.Num(gap);
-        out.Put('C');
+    char best[24], other[24];
+    Out pick{best}, candidate{other};
+    Cup(pick, x, y);
+    auto consider = [&] {
+      if (candidate.p - other < pick.p - best) {
+        std::memcpy(best, other, static_cast<std::size_t>(candidate.p - other));
+        pick.p = best + (candidate.p - other);
       }
-    } else if (x == 1 && r.cursor_y == y) {
-      out.Put('\r');
-    } else if (x == 1 && r.cursor_y > 0 && r.cursor_y + 1 == y) {
-      out.Put("\r\n");  // never on the last row, so it cannot scroll
-    } else {
-      out.Put("\x1b[");
-      out.Num(y);
-      if (x != 1) {
-        out.Put(';');
-        out.Num(x);
+      candidate.p = other;
+    };
+    if (r.cursor_y > 0) {
+      const int dy = y - r.cursor_y;
+      if (r.cursor_x > 0) {
+        if (dy != 0) Csi(candidate, dy > 0 ? dy : -dy, dy > 0 ? 'B' : 'A');
+        Across(candidate, r.cursor_x, x);
+        consider();
       }
-      out.Put('H');
+      FromLeftEdge(candidate, dy, x);
+      consider();
     }
+    out.Put(std::string_view(best, static_cast<std::size_t>(pick.p - best)));
     r.cursor_x = x;
     r.cursor_y = y;
+  }
+
+  // True when `cell` can be drawn with the pen as it is.
+  bool PenFits(Cell cell) const {
+    if (!r.pen_known || Background(cell.attribute) != Background(r.pen)) return false;
+    return IsBlank(cell.glyph) ||
+           (Foreground(cell.attribute) == Foreground(r.pen) && Blinks(cell.attribute) == Blinks(r.pen));
+  }
+
+  // Before drawing at `x`: the unchanged cells between the cursor and `x` on
+  // this row are drawn again when that takes fewer bytes than jumping them.
+  void Bridge(const Cell* row, int x, int y) {
+    if (r.cursor_y != y || r.cursor_x <= 0 || r.cursor_x >= x) return;
+    const int jump = CsiLength(x - r.cursor_x);
+    int bytes = 0;
+    for (int gap = r.cursor_x; gap < x; ++gap) {
+      if (!PenFits(row[gap - 1])) return;
+      bytes += kGlyphs[row[gap - 1].glyph].length;
+      if (bytes >= jump) return;
+    }
+    for (int gap = r.cursor_x; gap < x; ++gap) Draw(gap, y, row[gap - 1]);
   }
 
   void Pen(Cell cell) {
@@ -159,22 +228,30 @@ std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int curso
   Frame f{renderer, Out{renderer.frame}, size};
   if (bell) f.out.Put('\a');
 
+  // Rows equal byte for byte are passed over at once; only the others are
+  // compared cell by cell.
+  bool changed[kScreenHeight] = {};
   int first_row = 0, last_row = 0;
   for (int y = 1; y <= height; ++y) {
-    for (int x = 1; x <= width; ++x) {
-      if (renderer.valid && LooksSame(screen[y - 1][x - 1], renderer.shown[y - 1][x - 1])) continue;
-      if (first_row == 0) first_row = y;
-      last_row = y;
-      break;
+    const Cell* want = screen[y - 1];
+    const Cell* shown = renderer.shown[y - 1];
+    if (renderer.valid && std::memcmp(want, shown, sizeof(Cell) * static_cast<std::size_t>(width)) == 0) continue;
+    for (int x = 0; x < width && !changed[y - 1]; ++x) {
+      changed[y - 1] = !renderer.valid || !LooksSame(want[x], shown[x]);
     }
+    if (!changed[y - 1]) continue;
+    if (first_row == 0) first_row = y;
+    last_row = y;
   }
   // Frames that span rows hide the cursor while it hops across the screen.
   const bool hide = first_row != 0 && last_row != first_row;
   if (hide) f.out.Put("\x1b[?25l");
   for (int y = first_row; y != 0 && y <= last_row; ++y) {
+    if (!changed[y - 1]) continue;
     for (int x = 1; x <= width; ++x) {
       const Cell cell = screen[y - 1][x - 1];
       if (renderer.valid && LooksSame(cell, renderer.shown[y - 1][x - 1])) continue;
+      f.Bridge(screen[y - 1], x, y);
       f.Draw(x, y, cell);
     }
   }

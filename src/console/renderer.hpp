@@ -26,6 +26,14 @@ struct Renderer {
 // the cursor at (cursor_x, cursor_y), and the bell first when `bell` is set;
 // empty when nothing changes. Only cells inside both 80x25 and `size` are
 // written. Assumes the terminal runs with autowrap off.
+//
+// Few bytes: only cells that look different are drawn (a blank shows only its
+// background), SGR only for what changes, and the cursor goes by the shortest
+// of CUP, CUF/CUB/CUD/CUU, CR, BS and CR LF; a gap of unchanged cells is drawn
+// again instead when that is shorter and the pen fits them. Runs of blanks
+// are written as blanks: ECH and EL would be shorter, but GNU screen (without
+// `defbce on`, its default) erases with the default background instead of
+// the current one.
 std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int cursor_x,
                              int cursor_y, TerminalSize size, bool bell);
 
