@@ -1,5 +1,7 @@
 #include "screen_floor.hpp"
 
+#include "pty_session.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -285,24 +287,7 @@ std::string RowText(const Picture& picture, int row) {
       text += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && look.chars[i] != 0; ++i) {
-      const std::uint32_t c = look.chars[i];
-      if (c < 0x80) {
-        text += static_cast<char>(c);
-      } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && look.chars[i] != 0; ++i) e2e::AppendUtf8(text, look.chars[i]);
   }
   return text;
 }

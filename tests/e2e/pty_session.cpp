@@ -93,6 +93,11 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 // ANSI colour order (red = 1) to PC order (blue = 1): bits 0 and 2 swap.
 int AnsiToPc(int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
 
+
+constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;  // libvterm's mark for the cell after a wide glyph
+
+}  // namespace
+
 void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -110,10 +115,6 @@ void AppendUtf8(std::string& out, uint32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;  // libvterm's mark for the cell after a wide glyph
-
-}  // namespace
 
 struct PtySession::Hooks {
   static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {

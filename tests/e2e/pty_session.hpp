@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ struct PtyOptions {
 // not an executable file, so the caller can skip.
 std::optional<std::string> FindProgram(std::string_view built_path,
                                        const char* override_variable = "ZEL_BINARY");
+
+// Appends the UTF-8 form of code point `c`.
+void AppendUtf8(std::string& out, uint32_t c);
 
 // termios as one comparable string, like `stty -g`: iflag, oflag, cflag,
 // lflag, then every c_cc, in hex, separated by ':'.
