@@ -191,6 +191,9 @@ void Present(Console& c, WaitSite site) {
   c.bell = false;
   if (frame.empty() || c.terminal.Write(frame)) return;
   TakeEvents(c);  // a write cut short by a signal that ends the program
+  // The terminal took none or part of the frame: what it shows is not known,
+  // so the report's frame repaints it all.
+  Invalidate(c.renderer);
   Fail(c, kWriteFault, 0x0010 + static_cast<int>(site));
 }
 

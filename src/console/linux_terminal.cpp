@@ -209,14 +209,24 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
 }
 
 TerminalEvents LinuxTerminal::TakeEvents() {
+  // A flag is cleared as soon as it is seen set, before what it stands for
+  // is looked at: a signal that lands meanwhile stays for the next call
+  // instead of being wiped out with the one before it.
   TerminalEvents events;
-  events.interrupt = got_interrupt != 0;
-  got_interrupt = 0;
-  if (got_continue) EnterRawMode();  // the shell may have changed the modes while stopped
-  events.repaint = got_resize != 0 || got_continue != 0;
+  if (got_interrupt) {
+    got_interrupt = 0;
+    events.interrupt = true;
+  }
+  if (got_continue) {
+    got_continue = 0;
+    events.repaint = true;
+    EnterRawMode();  // the shell may have changed the modes while stopped
+  }
+  if (got_resize) {
+    got_resize = 0;
+    events.repaint = true;
+  }
   if (events.repaint) size = QuerySize();
-  got_resize = 0;
-  got_continue = 0;
   events.terminate = got_terminate;
   return events;
 }

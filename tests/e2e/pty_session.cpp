@@ -90,6 +90,18 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
   _exit(127);
 }
 
+// The length of the UTF-8 character that `bytes` ends in the middle of, 0
+// when it ends on a whole one.
+size_t IncompleteUtf8Tail(const std::string& bytes) {
+  for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
 // ANSI colour order (red = 1) to PC order (blue = 1): bits 0 and 2 swap.
 int AnsiToPc(int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
 
@@ -286,8 +298,13 @@ size_t PtySession::ReadAvailable() {
     const ssize_t n = read(master_.fd, buffer, sizeof buffer);
     if (n > 0) {
       ++read_chunks_;
+      // libvterm 0.1 garbles a UTF-8 character split across two writes
+      // after an escape sequence, so it gets whole characters only; a cut
+      // one waits at the end of output_ for the rest.
+      const size_t from = output_.size() - IncompleteUtf8Tail(output_);
       output_.append(buffer, static_cast<size_t>(n));
-      vterm_input_write(vt_.get(), buffer, static_cast<size_t>(n));
+      const size_t to = output_.size() - IncompleteUtf8Tail(output_);
+      vterm_input_write(vt_.get(), output_.data() + from, to - from);
       total += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;

@@ -1,0 +1,697 @@
+// The built zel in a pseudo-terminal against what real terminals and users
+// do to it: signals at every kind of wait, a terminal that fails or goes
+// away, a terminal resized under it, and hostile input. Whatever happens,
+// the terminal gets its modes back, and nothing but well-formed text and
+// zel's own control sequences ever reaches it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.hpp"
+#include "console_fixture.hpp"
+#include "fuzz/terminal_stream.hpp"
+#include "pty_session.hpp"
+#include "shell/reader.hpp"
+
+namespace zel::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::string_view kCtrlA = "\x01";
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A figure for the report: printed, and kept in the test's XML output.
+void Figure(const std::string& name, const std::string& value) {
+  std::printf("[ figure   ] %s: %s\n", name.c_str(), value.c_str());
+  ::testing::Test::RecordProperty(name, value);
+}
+
+// The kinds of wait: the keys that lead there from the title screen, and
+// the last digit of the run-time error's location when the terminal fails
+// there.
+struct Wait {
+  const char* name;
+  std::string keys;
+  int site;
+};
+const Wait kWaits[] = {
+    {"menu", "", 0},
+    {"page break", "\r\r", 2},    // News opened: its first page
+    {"end wait", "\r\r\r\r", 0},  // News read to its last page
+};
+
+std::string Report(int code, int site) {
+  char text[40];
+  std::snprintf(text, sizeof text, "Runtime error %d at 0001:00%d%d.", code, code == kWriteFault ? 1 : 2, site);
+  return text;
+}
+
+// The virtual console after the same keys: what the terminal must show.
+std::unique_ptr<test::Bench> Virtual(std::string_view keys) {
+  auto b = std::make_unique<test::Bench>();
+  b->Type(keys);
+  test::RunProgram([&] { RunReader(b->c()); });
+  return b;
+}
+
+bool Blank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
+
+// The emulator's top-left cols x rows show the console's cells, glyphs and
+// colours, and the cursor where the renderer puts it within them.
+::testing::AssertionResult Shows(const PtySession& s, const Console& c, int cols = kScreenWidth,
+                                 int rows = kScreenHeight) {
+  cols = std::min({cols, s.Cols(), kScreenWidth});
+  rows = std::min({rows, s.Rows(), kScreenHeight});
+  for (int y = 1; y <= rows; ++y) {
+    for (int x = 1; x <= cols; ++x) {
+      const Cell want = c.cells[y - 1][x - 1];
+      const char32_t glyph = s.Glyph(x, y);
+      const bool same_glyph = Blank(want.glyph) ? glyph == U' ' || glyph == 0xA0
+                                                : glyph == kCp437ToUnicode[want.glyph] &&
+                                                      s.Fg(x, y) == Foreground(want.attribute);
+      const bool same = same_glyph && s.Bg(x, y) == Background(want.attribute);
+      if (!same) {
+        return ::testing::AssertionFailure() << "cell " << x << "," << y << " differs; the terminal shows\n"
+                                             << s.ScreenText() << "the console holds\n" << test::ScreenText(c);
+      }
+    }
+  }
+  const CellPos cursor{std::clamp(c.cursor_x, 1, cols), std::clamp(c.cursor_y, 1, rows)};
+  if (s.Cursor() != cursor) return ::testing::AssertionFailure() << "cursor at " << s.Cursor() << ", not " << cursor;
+  return ::testing::AssertionSuccess();
+}
+
+// Everything written is text and zel's own control sequences; with
+// `track`, nothing lands outside 80x25 either.
+::testing::AssertionResult CleanStream(const std::string& output, bool track = true) {
+  fuzz::TerminalStream stream(track);
+  if (stream.Feed(output)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << stream.Fault();
+}
+
+// A fresh pty's modes, as the kernel sets them: the "before" of every test.
+termios FreshModes() {
+  int master = -1, slave = -1;
+  termios modes{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &modes);
+    close(master);
+    close(slave);
+  }
+  return modes;
+}
+
+// A process's numbers from /proc: its state letter, CPU time and memory.
+std::string ProcStat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos ? std::string() : text.substr(close + 2);
+}
+char ProcState(pid_t pid) {
+  const std::string stat = ProcStat(pid);
+  return stat.empty() ? '?' : stat[0];
+}
+long CpuMs(pid_t pid) {  // user + system time
+  std::istringstream in(ProcStat(pid));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);
+  }
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+long StatusKb(pid_t pid, const std::string& name) {  // VmRSS, VmHWM, ...
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+  }
+  return -1;
+}
+
+// Waits until `pid` has ended (a zombie not yet reaped) or is gone.
+bool WaitEnded(pid_t pid, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Clock::now() < deadline) {
+    const char state = ProcState(pid);
+    if (state == 'Z' || state == '?') return true;
+    usleep(2000);
+  }
+  return false;
+}
+
+// The zel started by the shell `parent`, once it has been exec'd.
+pid_t ChildZel(pid_t parent, int timeout_ms = 5000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const std::string path = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  while (Clock::now() < deadline) {
+    std::ifstream in(path);
+    for (pid_t child; in >> child;) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      if (comm >> name && name == "zel") return child;
+    }
+    usleep(5000);
+  }
+  return -1;
+}
+
+// zel (or a shell that runs it) in a pty that starts in fresh modes, and the
+// keys typed so far.
+struct Zel {
+  termios modes = FreshModes();
+  std::unique_ptr<PtySession> pty;
+  std::string typed;
+  bool started = false;
+
+  explicit Zel(const std::string& program, std::vector<std::string> args = {}) {
+    PtyOptions options;
+    options.modes = modes;
+    pty = std::make_unique<PtySession>(program, std::move(args), options);
+  }
+  std::string Before() const { return FormatModes(modes); }
+
+  // Types `keys` and waits until the terminal shows what the virtual
+  // console shows after every key typed so far. The first time, it waits
+  // for the title screen: keys typed before zel is in raw mode are flushed.
+  ::testing::AssertionResult Reach(std::string_view keys, int timeout_ms = 10000) {
+    if (!started) {
+      if (auto title = ShowsTyped(timeout_ms); !title) return title;
+      started = true;
+    }
+    typed += keys;
+    if (!pty->Send(keys, timeout_ms)) return ::testing::AssertionFailure() << "the keys were not taken";
+    return ShowsTyped(timeout_ms);
+  }
+  ::testing::AssertionResult ShowsTyped(int timeout_ms = 10000, int cols = kScreenWidth, int rows = kScreenHeight) {
+    return WaitShows(Virtual(typed)->c(), timeout_ms, cols, rows);
+  }
+  ::testing::AssertionResult WaitShows(const Console& expected, int timeout_ms = 10000, int cols = kScreenWidth,
+                                       int rows = kScreenHeight) {
+    pty->WaitFor([&](const PtySession& s) { return static_cast<bool>(Shows(s, expected, cols, rows)); }, timeout_ms);
+    return Shows(*pty, expected, cols, rows);
+  }
+};
+
+std::optional<std::string> ZelPath() { return FindProgram(ZEL_BUILT_BINARY); }
+
+#define REQUIRE_ZEL(path)                                  \
+  const auto path = ZelPath();                             \
+  if (!path) {                                             \
+    GTEST_SKIP() << "zel is not built at " << ZEL_BUILT_BINARY; \
+  }
+
+// The check every test here applies to zel's output, on streams that are
+// and are not what zel may send.
+TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
+  const std::string zel_like =
+      "\x1b[?7l\x1b[?25l\x1b[H\x1b[0;97;40m" "\xe2\x96\x84" "A\r\n\x1b[5C" "\xc2\xa0" "B\x1b[2;3H\x1b[D\bx\a"
+      "\x1b[24;80H\x1b[5;25mZZ\x1b[A\x1b[2B\r\x1b[0m\x1b[?25h\x1b[?7h";
+  EXPECT_TRUE(CleanStream(zel_like));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case bad[] = {
+      {"a title (OSC)", "\x1b[H\x1b]0;title\a"},
+      {"erase display", "\x1b[H\x1b[2J"},
+      {"alternate screen", "\x1b[H\x1b[?1049h"},
+      {"256-colour SGR", "\x1b[H\x1b[38;5;1mx"},
+      {"a raw C1 byte", "\x1b[H\x9b"},
+      {"a C1 code as UTF-8", "\x1b[H\xc2\x9b"},
+      {"overlong UTF-8", "\x1b[H\xc0\xaf"},
+      {"UTF-8 cut short", "\x1b[H\xe2\x96"},
+      {"a surrogate", "\x1b[H\xed\xa0\x80"},
+      {"a control byte", "\x1b[H\x01"},
+      {"DEL", "\x1b[H\x7f"},
+      {"ESC alone", "\x1b[H\x1b"},
+      {"a line feed from the last row", "\x1b[25H\n"},
+      {"a cursor position off the screen", "\x1b[26;1H"},
+      {"a move past the right edge", "\x1b[1;80H\x1b[C"},
+      {"a glyph before the cursor is placed", "A"},
+  };
+  for (const Case& c : bad) EXPECT_FALSE(CleanStream(c.bytes)) << c.what;
+}
+
+// --- Signals -----------------------------------------------------------------
+
+TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
+  REQUIRE_ZEL(path);
+  struct Ending {
+    int signal;
+    int status;
+  };
+  const Ending endings[] = {
+      {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGQUIT, 128 + SIGQUIT}, {SIGINT, kBreakStatus}};
+  for (const Wait& wait : kWaits) {
+    for (const Ending& ending : endings) {
+      SCOPED_TRACE(testing::Message() << strsignal(ending.signal) << " at the " << wait.name);
+      Zel z(*path);
+      ASSERT_TRUE(z.Reach(wait.keys));
+      z.pty->Signal(ending.signal);
+      EXPECT_EQ(z.pty->WaitExit(), ending.status);
+      EXPECT_EQ(z.pty->Modes(), z.Before());
+      EXPECT_TRUE(z.pty->CursorVisible());
+      if (ending.signal == SIGINT) {
+        // Ctrl-Break: at the end wait it acts once the title screen writes.
+        EXPECT_TRUE(z.pty->WaitForText("^C", 0)) << z.pty->ScreenText();
+      } else {
+        EXPECT_TRUE(Shows(*z.pty, Virtual(z.typed)->c())) << "the screen stays as drawn";
+      }
+      EXPECT_TRUE(CleanStream(z.pty->Output()));
+    }
+  }
+}
+
+// Under a shell with job control, as after Ctrl-Z in an interactive shell:
+// the shell gets the terminal back in its own modes while zel is stopped,
+// and `fg` brings zel back in raw mode with the screen drawn anew.
+TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
+  REQUIRE_ZEL(path);
+  const std::string script = "set -m; \"$0\"; echo \"stopped $?\"; read x; fg; exit $?";
+  const std::string after[] = {"M", "more\r", "M"};  // keys once back: at the menu, the page break, the end wait
+  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
+    const Wait& wait = kWaits[w];
+    SCOPED_TRACE(wait.name);
+    Zel z("/bin/sh", {"-c", script, *path});
+    ASSERT_TRUE(z.Reach(wait.keys + "ab"));
+    const pid_t zel = ChildZel(z.pty->Pid());
+    ASSERT_GT(zel, 0);
+
+    kill(zel, SIGTSTP);
+    ASSERT_TRUE(z.pty->WaitForText("stopped " + std::to_string(128 + SIGTSTP))) << z.pty->ScreenText();
+    EXPECT_EQ(ProcState(zel), 'T');
+    EXPECT_EQ(z.pty->Modes(), z.Before()) << "the modes while stopped";
+
+    ASSERT_TRUE(z.pty->Send("\n"));  // read returns; fg continues zel
+    EXPECT_TRUE(z.ShowsTyped()) << "repainted in full";
+    const termios now = *z.pty->Termios();
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode again";
+    EXPECT_TRUE(z.Reach(after[w]));
+
+    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(CleanStream(z.pty->Output(), false));
+  }
+}
+
+TEST(Signals, WinchStormWhileReadingChangesNothing) {
+  REQUIRE_ZEL(path);
+  const std::string during[] = {"MMKMM", "typed in a storm", "M"};  // at the menu, the page break, the end wait
+  constexpr int kSignals = 400;
+  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
+    SCOPED_TRACE(kWaits[w].name);
+    Zel z(*path);
+    ASSERT_TRUE(z.Reach(kWaits[w].keys));
+    // The keys go out one at a time, spread over the storm.
+    const std::string& keys = during[w];
+    const int every = kSignals / static_cast<int>(keys.size());
+    std::size_t sent = 0;
+    for (int i = 0; i < kSignals; ++i) {
+      z.pty->Signal(SIGWINCH);
+      if (i % every == 0 && sent < keys.size()) {
+        ASSERT_TRUE(z.pty->Send(keys.substr(sent++, 1)));
+      }
+      z.pty->Pump(0);
+    }
+    z.typed += keys.substr(0, sent);
+    EXPECT_TRUE(z.Reach(keys.substr(sent)));
+    EXPECT_TRUE(z.pty->Settle());
+    EXPECT_TRUE(z.ShowsTyped(0)) << "after the storm";
+    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(CleanStream(z.pty->Output()));
+  }
+  Figure("SIGWINCH per storm", std::to_string(kSignals));
+}
+
+// A terminal that stops reading (a frozen emulator, a stalled link): zel
+// blocks in a write, and SIGTERM must still end it, with the modes back,
+// without the terminal reading another byte.
+TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
+  REQUIRE_ZEL(path);
+  Zel z(*path);
+  ASSERT_TRUE(z.Reach(""));
+  const pid_t zel = z.pty->Pid();
+  // From here nothing reads the pty: every SIGWINCH asks for a full repaint.
+  for (int i = 0; i < 400; ++i) {
+    z.pty->Signal(SIGWINCH);
+    usleep(1000);
+  }
+  usleep(200000);
+  std::ifstream syscall("/proc/" + std::to_string(zel) + "/syscall");
+  std::string number;
+  if (!(syscall >> number)) GTEST_SKIP() << "cannot see what zel waits in (/proc/<pid>/syscall)";
+  ASSERT_EQ(number, "1") << "zel is not blocked in write(2)";
+  z.pty->Signal(SIGTERM);
+  EXPECT_TRUE(WaitEnded(zel, 5000)) << "still blocked 5 s after SIGTERM";
+  EXPECT_EQ(z.pty->WaitExit(), 128 + SIGTERM);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+}
+
+TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
+  REQUIRE_ZEL(path);
+  const std::string while_small[] = {"M", "small", "M"};  // at the menu, the page break, the end wait
+  struct Size {
+    int cols, rows;
+  };
+  for (const Size small : {Size{60, 20}, Size{10, 3}}) {
+    for (std::size_t w = 0; w < std::size(kWaits); ++w) {
+      SCOPED_TRACE(testing::Message() << kWaits[w].name << ", " << small.cols << "x" << small.rows);
+      Zel z(*path);
+      ASSERT_TRUE(z.Reach(kWaits[w].keys));
+      z.pty->Resize(small.cols, small.rows);
+      EXPECT_TRUE(z.ShowsTyped(10000, small.cols, small.rows));
+      z.typed += while_small[w];
+      ASSERT_TRUE(z.pty->Send(while_small[w]));
+      EXPECT_TRUE(z.ShowsTyped(10000, small.cols, small.rows)) << "keys while small";
+      z.pty->Resize(kScreenWidth, kScreenHeight);
+      EXPECT_TRUE(z.ShowsTyped()) << "enlarged again";
+      ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+      EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+      EXPECT_EQ(z.pty->Modes(), z.Before());
+      EXPECT_TRUE(CleanStream(z.pty->Output(), false));
+    }
+  }
+}
+
+// The size changes many times in a row while zel waits, back to 80x25 at
+// the end: the last change must not be lost, or the key after the storm is
+// drawn for a smaller terminal.
+TEST(Resize, StormOfSizesEndsWithTheLastOne) {
+  REQUIRE_ZEL(path);
+  constexpr int kResizes = 300;
+  const std::string after[] = {"K", "\r", "x"};  // redraws reaching column 80: the menu, the page break, the end wait
+  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
+    SCOPED_TRACE(kWaits[w].name);
+    Zel z(*path);
+    ASSERT_TRUE(z.Reach(kWaits[w].keys));
+    for (int i = 0; i < kResizes; ++i) {
+      if (i % 2 == 0) {
+        z.pty->Resize(40 + i % 40, 10 + i % 15);
+      } else {
+        z.pty->Resize(kScreenWidth, kScreenHeight);
+      }
+      z.pty->Pump(0);
+    }
+    EXPECT_TRUE(z.Reach(after[w])) << "after " << kResizes << " resizes";
+    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(CleanStream(z.pty->Output(), false));
+  }
+}
+
+// --- A terminal that fails or goes away --------------------------------------
+
+// A second pty, 80x25, for zel's input or output alone; its fds are not
+// inherited unless passed on purpose.
+struct SecondPty {
+  int master = -1, slave = -1;
+  std::string slave_path;
+  SecondPty() {
+    winsize size{};
+    size.ws_col = kScreenWidth;
+    size.ws_row = kScreenHeight;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    slave_path = ptsname(master);
+  }
+  ~SecondPty() {
+    Close(master);
+    Close(slave);
+  }
+  static void Close(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  static bool Type(std::string_view bytes, int fd) {
+    return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  // Reads what is there until nothing came for `quiet_ms`.
+  std::string Drain(int quiet_ms = 200) const {
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+      pollfd in{master, POLLIN, 0};
+      if (poll(&in, 1, quiet_ms) <= 0) return out;
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return out;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+};
+
+// The keyboard fails while zel waits, at every kind of wait: it hangs up
+// (its next read gives end of file), or it is a pty master whose other end
+// has closed (poll reports the hang-up; a read would give EIO). zel reads it
+// on standard input and draws on the pty under test, which it does not
+// control, so no SIGHUP comes first.
+TEST(Faults, KeyReadFailsAtEveryWait) {
+  REQUIRE_ZEL(path);
+  enum Kind { EndOfFile, IoError };
+  int faults = 0;
+  for (const Kind kind : {EndOfFile, IoError}) {
+    for (const Wait& wait : kWaits) {
+      SCOPED_TRACE(testing::Message() << (kind == EndOfFile ? "end of file" : "I/O error") << " at the " << wait.name);
+      SecondPty keyboard;
+      ASSERT_FALSE(keyboard.slave_path.empty());
+      int typing_fd;
+      std::string command;
+      int passed = -1;
+      if (kind == EndOfFile) {
+        command = "exec \"$0\" <" + keyboard.slave_path;
+        typing_fd = keyboard.master;
+      } else {
+        // The master goes to zel as a single-digit fd (all the shell knows).
+        for (int fd = 3; fd <= 9 && passed < 0; ++fd) {
+          if (fcntl(fd, F_GETFD) < 0) passed = fd;
+        }
+        ASSERT_GE(passed, 0) << "no free fd from 3 to 9";
+        ASSERT_EQ(dup2(keyboard.master, passed), passed);
+        command = "exec \"$0\" <&" + std::to_string(passed) + " " + std::to_string(passed) + "<&-";
+        typing_fd = keyboard.slave;
+      }
+      termios keyboard_modes{};
+      tcgetattr(keyboard.master, &keyboard_modes);
+      Zel z("/bin/sh", {"-c", command, *path});
+      if (passed >= 0) close(passed);
+      ASSERT_TRUE(z.ShowsTyped());
+      const pid_t zel = z.pty->Pid();  // the shell exec'd zel
+      ASSERT_TRUE(keyboard.Type(wait.keys, typing_fd));
+      z.typed += wait.keys;
+      ASSERT_TRUE(z.ShowsTyped());
+
+      const long cpu_before = CpuMs(zel);
+      const auto start = Clock::now();
+      SecondPty::Close(kind == EndOfFile ? keyboard.master : keyboard.slave);
+      ASSERT_TRUE(WaitEnded(zel, 5000)) << "still running";
+      const double seconds = SecondsSince(start);
+      const long cpu = CpuMs(zel) - cpu_before;
+      EXPECT_EQ(z.pty->WaitExit(), kReadFault);
+      EXPECT_TRUE(z.pty->WaitForText(Report(kReadFault, wait.site), 0)) << z.pty->ScreenText();
+      EXPECT_LT(cpu, 500) << "CPU time after the failure, ms";
+      if (kind == IoError) {
+        termios after{};
+        ASSERT_EQ(tcgetattr(keyboard.master, &after), 0);
+        EXPECT_EQ(FormatModes(after), FormatModes(keyboard_modes)) << "the keyboard's modes";
+      }
+      EXPECT_EQ(z.pty->Modes(), z.Before());
+      EXPECT_TRUE(CleanStream(z.pty->Output()));
+      ++faults;
+      std::printf("[ figure   ] read %s at the %s: ended in %.3f s, %ld ms CPU\n",
+                  kind == EndOfFile ? "EOF" : "EIO", wait.name, seconds, cpu);
+    }
+  }
+  Figure("key read faults survived end to end", std::to_string(faults));
+}
+
+// The screen goes away (writes give EIO) while zel waits; the next frame
+// fails. zel reads the pty under test and draws on a second one.
+TEST(Faults, TerminalWriteFailsAtEveryWait) {
+  REQUIRE_ZEL(path);
+  for (const Wait& wait : kWaits) {
+    SCOPED_TRACE(wait.name);
+    SecondPty screen;
+    ASSERT_FALSE(screen.slave_path.empty());
+    Zel z("/bin/sh", {"-c", "exec \"$0\" >" + screen.slave_path, *path});
+    std::string drawn = screen.Drain();
+    ASSERT_NE(drawn.find("Goodbye"), std::string::npos) << "no title screen";
+    ASSERT_TRUE(z.pty->Send(wait.keys));
+    drawn += screen.Drain();
+    EXPECT_TRUE(CleanStream(drawn));
+
+    SecondPty::Close(screen.master);
+    ASSERT_TRUE(z.pty->Send("x"));  // a key that draws: the bar, an echo, the title screen
+    EXPECT_EQ(z.pty->WaitExit(), kWriteFault);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
+  }
+}
+
+// The terminal itself goes away (the emulator closes): zel, its controlling
+// process, gets SIGHUP and its reads fail. It must end at once, not spin.
+TEST(VanishingTerminal, EndsAtOnceWithoutSpinningAtEveryWait) {
+  REQUIRE_ZEL(path);
+  for (const Wait& wait : kWaits) {
+    SCOPED_TRACE(wait.name);
+    Zel z(*path);
+    ASSERT_TRUE(z.Reach(wait.keys));
+    const pid_t zel = z.pty->Pid();
+    const long cpu_before = CpuMs(zel);
+    const auto start = Clock::now();
+    z.pty->CloseMaster();
+    ASSERT_TRUE(WaitEnded(zel, 5000)) << "still running 5 s after its terminal went away";
+    const double seconds = SecondsSince(start);
+    const long cpu = CpuMs(zel) - cpu_before;
+    EXPECT_EQ(z.pty->WaitExit(0), 128 + SIGHUP);
+    EXPECT_LT(cpu, 500) << "CPU time after the terminal went away, ms";
+    std::printf("[ figure   ] terminal closed at the %s: ended in %.3f s, %ld ms CPU\n", wait.name, seconds, cpu);
+  }
+}
+
+// --- Hostile input -----------------------------------------------------------
+
+TEST(HostileInput, MegabytePasteAtAPageBreak) {
+  REQUIRE_ZEL(path);
+  Zel z(*path);
+  ASSERT_TRUE(z.Reach(kWaits[1].keys));
+  const pid_t zel = z.pty->Pid();
+  std::string paste;  // no blanks, so what it leaves on the screen can be counted
+  for (int i = 0; paste.size() < (1u << 20); ++i) paste += static_cast<char>('!' + i % 94);
+  // What the screen must show after the paste, and after an Enter, worked
+  // out before the clock starts.
+  const auto pasted = Virtual(z.typed + paste);
+  const auto turned = Virtual(z.typed + paste + "\r");
+  z.typed += paste + "\r";
+  const CellPos echo = z.pty->Cursor();
+  const long rss_before = StatusKb(zel, "VmRSS"), peak_before = StatusKb(zel, "VmHWM");
+
+  const auto start = Clock::now();
+  ASSERT_TRUE(z.pty->Send(paste, 60000));
+  EXPECT_TRUE(z.WaitShows(pasted->c(), 60000));
+  int shown = 0;
+  for (int row = echo.row; row <= kScreenHeight; ++row) {
+    for (int col = row == echo.row ? echo.col : 1; col <= kScreenWidth; ++col) shown += z.pty->Glyph(col, row) != U' ';
+  }
+  ASSERT_TRUE(z.pty->Send("\r"));
+  EXPECT_TRUE(z.WaitShows(turned->c(), 60000)) << "Enter after the paste turns the page";
+  const double seconds = SecondsSince(start);  // all of the paste read, and the page turned after it
+  const long rss_after = StatusKb(zel, "VmRSS"), peak_after = StatusKb(zel, "VmHWM");
+
+  EXPECT_EQ(shown, kLineCapacity) << "the line holds 126 characters, no more";
+  EXPECT_LT(peak_after - peak_before, 1024) << "peak memory grew by " << peak_after - peak_before << " kB";
+  ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+  EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_TRUE(CleanStream(z.pty->Output()));
+  char text[160];
+  std::snprintf(text, sizeof text, "%.3f s to the next page; VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB", seconds,
+                rss_before, rss_after, peak_before, peak_after);
+  Figure("1 MiB paste at a page break", text);
+}
+
+// Random bytes at the menu, none of them ending it: Ctrl-C, Enter and lone
+// Esc are left out (every Esc starts a CSI sequence). Then Enter and a typed
+// marker: the article it opens, with the marker echoed, shows that every
+// byte was read, and read as the virtual console reads it.
+TEST(HostileInput, RandomMegabyteAtTheMenu) {
+  REQUIRE_ZEL(path);
+  std::mt19937 random(20240601);
+  std::string bytes;
+  while (bytes.size() < (1u << 20)) {
+    const char b = static_cast<char>(random() & 0xFF);
+    if (b == '\x03' || b == '\r') continue;
+    bytes += b;
+    if (b == '\x1b') bytes += '[';
+  }
+  const std::string marker = "\rall read";
+  Zel z(*path);
+  ASSERT_TRUE(z.ShowsTyped());
+  auto expected = std::make_unique<test::Bench>();
+  expected->Type(bytes + marker);
+  const test::Outcome outcome = test::RunProgram([&] { RunReader(expected->c()); });
+
+  const auto start = Clock::now();
+  ASSERT_TRUE(z.pty->Send(bytes + marker, 120000));
+  if (outcome == test::kWaiting) {
+    EXPECT_TRUE(z.WaitShows(expected->c(), 60000));
+  } else {
+    EXPECT_EQ(outcome, test::ExitedWith(0)) << "Enter on Goodbye";
+  }
+  const double seconds = SecondsSince(start);
+  if (outcome == test::kWaiting) {
+    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+  }
+  EXPECT_EQ(z.pty->WaitExit(), outcome == test::kWaiting ? kBreakStatus : 0);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_TRUE(CleanStream(z.pty->Output()));
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu bytes in %.3f s", bytes.size(), seconds);
+  Figure("random bytes at the menu", text);
+}
+
+// Every byte typed at a page break, alone and inside broken escape and UTF-8
+// sequences, and every code page 437 glyph typed as UTF-8: nothing reaches
+// the terminal but text and zel's own sequences. The probes go in batches,
+// each shown on the terminal (keys typed ahead cost no frame) and then
+// erased with Ctrl-A. Enter and Ctrl-C come last, inside broken sequences.
+TEST(HostileInput, EveryByteAtAPageBreak) {
+  REQUIRE_ZEL(path);
+  const std::string_view prefixes[] = {"", "\x1b", "\x1b[", "\x1b[1;", "\x1b[?", "\x1bO", "\x1b[[",
+                                       "\xc3", "\xe2\x96", "\xf0\x9f\x98", "\xed"};
+  std::vector<std::string> probes;
+  for (int b = 0; b < 256; ++b) {
+    if (b == 3 || b == 13) continue;
+    for (const std::string_view prefix : prefixes) {
+      probes.push_back(std::string(prefix) + static_cast<char>(b) + "z");  // and a byte after it
+    }
+  }
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    char utf8[3];
+    probes.emplace_back(utf8, static_cast<std::size_t>(EncodeGlyph(static_cast<std::uint8_t>(glyph), utf8)));
+  }
+
+  Zel z(*path);
+  ASSERT_TRUE(z.Reach(kWaits[1].keys));
+  std::size_t bytes = 0;
+  constexpr std::size_t kPerBatch = 40;  // at most 120 characters echoed: the line holds them all
+  for (std::size_t first = 0; first < probes.size(); first += kPerBatch) {
+    std::string batch;
+    for (std::size_t i = first; i < std::min(probes.size(), first + kPerBatch); ++i) batch += probes[i];
+    SCOPED_TRACE(testing::Message() << "probes " << first << " on");
+    ASSERT_TRUE(z.Reach(batch));
+    ASSERT_TRUE(z.Reach(kCtrlA));
+    bytes += batch.size() + 1;
+  }
+  EXPECT_TRUE(z.Reach("\xc3\r")) << "Enter after a broken UTF-8 lead turns the page";
+  ASSERT_TRUE(z.pty->Send("\x1b[1;\x03"));
+  EXPECT_EQ(z.pty->WaitExit(), kBreakStatus) << "Ctrl-C inside a sequence";
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_TRUE(CleanStream(z.pty->Output()));
+  Figure("bytes typed at a page break", std::to_string(bytes + 7) + " in " + std::to_string(probes.size()) + " probes");
+}
+
+}  // namespace
+}  // namespace zel::e2e

@@ -1,0 +1,174 @@
+// A terminal that fails under the whole reader: a write that fails at every
+// frame of a walk through all three articles, and a read that fails at every
+// wait of it. Each must end at once with the run-time error report, at the
+// cursor, naming the wait, and its status.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "console_fixture.hpp"
+#include "fuzz/terminal_stream.hpp"
+#include "shell/reader.hpp"
+
+namespace zel::test {
+namespace {
+
+enum class Wait { Menu, PageBreak, EndWait };
+
+// The last digit of the report's location for a failure at that wait: the
+// menu and the end wait wait in KeyWaiting, a page break in ReadLine.
+int SiteOf(Wait wait) { return wait == Wait::PageBreak ? 2 : 0; }
+
+const char* NameOf(Wait wait) {
+  switch (wait) {
+    case Wait::Menu: return "menu";
+    case Wait::PageBreak: return "page break";
+    case Wait::EndWait: return "end wait";
+  }
+  return "?";
+}
+
+// Keys that answer the wait the reader is at.
+struct Step {
+  std::string_view keys;
+  Wait wait;
+};
+
+// Every page of every article, then Esc at the menu.
+const std::vector<Step> kWalkthrough = [] {
+  std::vector<Step> steps = {{kEnter, Wait::Menu}, {kEnter, Wait::Menu}};  // News, open it
+  const auto article = [&](int breaks, std::string_view end_key) {
+    for (int i = 0; i < breaks; ++i) steps.push_back({kEnter, Wait::PageBreak});
+    steps.push_back({end_key, Wait::EndWait});  // left for the menu
+  };
+  article(2, kRight);  // the menu reads Right: News, then Hacking Internet
+  steps.push_back({kEnter, Wait::Menu});
+  article(5, kRight);
+  steps.push_back({kRight, Wait::Menu});  // Beating CallBack
+  steps.push_back({kEnter, Wait::Menu});
+  article(3, "x");  // News
+  steps.push_back({"\x1b", Wait::Menu});
+  return steps;
+}();
+
+// Types the first `count` steps, each after a pause so that the reader
+// shows a frame at every wait; the last Esc times out on a pause.
+void TypeSteps(Bench& b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    b.terminal.Pause();
+    b.Type(kWalkthrough[i].keys);
+  }
+  b.terminal.Pause();
+}
+
+// The step the reader was waiting for when it ended, from what it left unread.
+std::size_t NextStep(const Bench& b, std::size_t typed) {
+  return typed - (b.terminal.input.size() - 1) / 2;
+}
+
+// The screen's rows end to end: the report may wrap across two.
+std::string Linear(const Console& c) {
+  std::string text;
+  for (int row = 1; row <= kScreenHeight; ++row) {
+    for (int x = 0; x < kScreenWidth; ++x) text += static_cast<char>(c.cells[row - 1][x].glyph);
+  }
+  return text;
+}
+
+std::string Report(int code, int site) {
+  return "Runtime error " + std::to_string(code) + " at 0001:00" + std::to_string(code == kWriteFault ? 1 : 2) +
+         std::to_string(site) + ".";
+}
+
+::testing::AssertionResult EndedWithReport(const Console& c, const Outcome& outcome, int code, int site) {
+  if (outcome != ExitedWith(code)) {
+    return ::testing::AssertionFailure() << "ended " << (outcome.kind == Outcome::Waiting ? "waiting" : "with status ")
+                                         << outcome.status;
+  }
+  const std::string report = Report(code, site);
+  const std::string screen = Linear(c);
+  const std::size_t at = screen.find(report);
+  if (at == std::string::npos) return ::testing::AssertionFailure() << "no \"" << report << "\":\n" << ScreenText(c);
+  // The line end after the report leaves the cursor at column 1 of the next
+  // row (the same row when it scrolled the window).
+  const int report_end_row = static_cast<int>((at + report.size() - 1) / kScreenWidth) + 1;
+  if (c.cursor_x != 1 || (c.cursor_y != report_end_row + 1 && c.cursor_y != report_end_row)) {
+    return ::testing::AssertionFailure() << "cursor at " << c.cursor_x << "," << c.cursor_y
+                                         << " after a report ending on row " << report_end_row;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The clean walk: one frame at every wait, status 0.
+TEST(Faults, WalkthroughShowsAFrameAtEveryWait) {
+  Bench b;
+  TypeSteps(b, kWalkthrough.size());
+  EXPECT_EQ(RunProgram([&] { RunReader(b.c()); }), ExitedWith(0));
+  EXPECT_EQ(b.terminal.writes, static_cast<int>(kWalkthrough.size()));
+  fuzz::TerminalStream stream;
+  EXPECT_TRUE(stream.Feed(b.terminal.output)) << stream.Fault();
+}
+
+// A terminal that takes no more output after the Nth write, for every N of
+// the walk, whether it fails that once or from then on: the report names the
+// wait, the program stops reading, and every wait of the walk is hit.
+TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
+  struct GoneFrom final : Terminal {
+    VirtualTerminal& keys;
+    int from;
+    int writes = 0;
+    GoneFrom(VirtualTerminal& k, int n) : keys(k), from(n) {}
+    TextAttribute StartAttribute() override { return keys.StartAttribute(); }
+    TerminalSize Size() override { return keys.Size(); }
+    bool Write(std::string_view bytes) override { return ++writes < from && keys.Write(bytes); }
+    int Read(char* buffer, int size, int timeout_ms) override { return keys.Read(buffer, size, timeout_ms); }
+    TerminalEvents TakeEvents() override { return keys.TakeEvents(); }
+  };
+
+  const int frames = static_cast<int>(kWalkthrough.size());
+  for (const bool for_good : {false, true}) {
+    std::vector<bool> hit(kWalkthrough.size(), false);
+    for (int n = 1; n <= frames; ++n) {
+      SCOPED_TRACE(testing::Message() << "write " << n << (for_good ? " and after" : " alone") << " fails");
+      Bench b;
+      TypeSteps(b, kWalkthrough.size());
+      GoneFrom gone(b.terminal, for_good ? n : INT_MAX);
+      if (!for_good) b.terminal.fail_write_at = n;
+      Console c(gone);
+      const Outcome outcome = RunProgram([&] { RunReader(c); });
+      const std::size_t step = NextStep(b, kWalkthrough.size());
+      ASSERT_LT(step, kWalkthrough.size());
+      hit[step] = true;
+      const Wait wait = kWalkthrough[step].wait;
+      SCOPED_TRACE(NameOf(wait));
+      EXPECT_TRUE(EndedWithReport(c, outcome, kWriteFault, SiteOf(wait)));
+      EXPECT_EQ(b.terminal.writes, for_good ? n - 1 : n) << "the report's frame follows a write that failed once";
+      fuzz::TerminalStream stream;
+      EXPECT_TRUE(stream.Feed(b.terminal.output)) << stream.Fault();
+    }
+    EXPECT_EQ(hit, std::vector<bool>(kWalkthrough.size(), true)) << "a wait of the walk was never faulted";
+  }
+}
+
+// Input that ends (end of file, hang-up, I/O error: the terminal's read
+// fails) at every wait of the walk.
+TEST(Faults, ReadFailsAtEveryWaitOfTheWalkthrough) {
+  for (std::size_t step = 0; step < kWalkthrough.size(); ++step) {
+    const Wait wait = kWalkthrough[step].wait;
+    SCOPED_TRACE(testing::Message() << "step " << step << ", " << NameOf(wait));
+    Bench b;
+    b.terminal.throw_when_exhausted = false;
+    TypeSteps(b, step);
+    const int frames_before = static_cast<int>(step);
+    const Outcome outcome = RunProgram([&] { RunReader(b.c()); });
+    EXPECT_TRUE(EndedWithReport(b.c(), outcome, kReadFault, SiteOf(wait)));
+    EXPECT_EQ(b.terminal.writes, frames_before + 2) << "the wait's frame, then the report's";
+    fuzz::TerminalStream stream;
+    EXPECT_TRUE(stream.Feed(b.terminal.output)) << stream.Fault();
+  }
+}
+
+}  // namespace
+}  // namespace zel::test

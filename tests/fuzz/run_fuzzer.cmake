@@ -1,0 +1,16 @@
+# One bounded fuzzer run, as a test: cmake -DFUZZER=... -DSEEDS=<dir>
+# -DDICT=<file> -DWORK=<dir> -DSECONDS=<n> -P run_fuzzer.cmake
+# What the run finds goes to a fresh work directory; the committed seeds are
+# only read. A crash or a failed check fails the test and leaves its input
+# in the work directory.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/corpus)
+execute_process(
+  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+          -dict=${DICT} -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(GLOB found ${WORK}/crash-* ${WORK}/leak-* ${WORK}/timeout-* ${WORK}/oom-*)
+  message(FATAL_ERROR "${FUZZER} failed (${status}); its input: ${found}\n"
+                      "replay it with: ${FUZZER} <input>")
+endif()

@@ -1,0 +1,116 @@
+// A fuzz input played as a typing session on the virtual terminal, with a
+// look at the console before every read and at every frame it writes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/virtual_terminal.hpp"
+
+namespace zel::fuzz {
+
+// A broken promise: say which, and crash so that libFuzzer keeps the input.
+inline void Require(bool ok, std::string_view what) {
+  if (ok) return;
+  std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+// The window inside the screen and the cursor inside the window.
+inline void RequireCursorInWindow(const Console& c) {
+  const Window& w = c.window;
+  Require(1 <= w.x1 && w.x1 <= w.x2 && w.x2 <= kScreenWidth && 1 <= w.y1 && w.y1 <= w.y2 && w.y2 <= kScreenHeight,
+          "window outside the screen");
+  Require(w.x1 <= c.cursor_x && c.cursor_x <= w.x2 && w.y1 <= c.cursor_y && c.cursor_y <= w.y2,
+          "cursor outside the active window");
+}
+
+struct ScriptedTerminal final : Terminal {
+  VirtualTerminal keys;  // serves the typed input; what is written goes to on_frame
+  std::function<void()> before_read;
+  std::function<void(std::string_view)> on_frame;
+  std::function<void(TerminalSize)> on_resize;
+
+  // The bytes of `data` are typed as they come, each run of them served by
+  // one read (of at most what the console asks for). 0xFF starts a command:
+  //   FF FF       a typed 0xFF
+  //   FF '|'      a new read starts here
+  //   FF 'P'      a pause in typing: a lone Esc before it counts as Esc
+  //   FF 'R'      the terminal asks for a repaint (SIGWINCH, same size)
+  //   FF 'S' c r  the terminal is now c % 121 columns by r % 41 rows (SIGWINCH)
+  //   FF 'I'      Ctrl-Break from outside (SIGINT)
+  // Any other command, or one cut short by the end, is skipped. With
+  // `byte_reads` every typed byte is a read of its own.
+  void Play(const std::uint8_t* data, std::size_t size, bool byte_reads) {
+    std::string run;
+    const auto flush = [&] {
+      if (!run.empty()) keys.Type(run);
+      run.clear();
+    };
+    for (std::size_t i = 0; i < size; ++i) {
+      if (data[i] != 0xFF || i + 1 == size) {
+        if (data[i] != 0xFF) run += static_cast<char>(data[i]);
+      } else {
+        switch (data[++i]) {
+          case 0xFF: run += '\xFF'; break;
+          case '|': flush(); break;
+          case 'P': flush(); keys.Pause(); break;
+          case 'R': flush(); Repaint(std::nullopt); break;
+          case 'I': flush(); keys.Signal({.interrupt = true}); break;
+          case 'S':
+            if (i + 2 >= size) return flush();
+            flush();
+            Repaint(TerminalSize{data[i + 1] % 121, data[i + 2] % 41});
+            i += 2;
+            break;
+          default: break;
+        }
+      }
+      if (byte_reads) flush();
+    }
+    flush();
+  }
+
+  TextAttribute StartAttribute() override { return keys.StartAttribute(); }
+  TerminalSize Size() override { return keys.size; }
+  bool Write(std::string_view bytes) override {
+    ++frames;
+    if (on_frame) on_frame(bytes);
+    return true;
+  }
+  int Read(char* buffer, int size, int timeout_ms) override {
+    if (before_read) before_read();
+    return keys.Read(buffer, size, timeout_ms);
+  }
+  // The size changes when the console hears of it, as on a real terminal.
+  TerminalEvents TakeEvents() override {
+    const TerminalEvents events = keys.TakeEvents();
+    if (events.repaint && !resizes_.empty()) {
+      if (resizes_.front()) {
+        keys.size = *resizes_.front();
+        if (on_resize) on_resize(keys.size);
+      }
+      resizes_.pop_front();
+    }
+    return events;
+  }
+
+  long long frames = 0;
+
+ private:
+  void Repaint(std::optional<TerminalSize> size) {
+    keys.Signal({.repaint = true});
+    resizes_.push_back(size);
+  }
+
+  std::deque<std::optional<TerminalSize>> resizes_;  // one per repaint, in order
+};
+
+}  // namespace zel::fuzz
