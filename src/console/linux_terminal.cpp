@@ -32,12 +32,17 @@ volatile sig_atomic_t got_terminate = 0;
 int wake_pipe[2] = {-1, -1};
 TerminalSize size{0, 0};
 
+// Used while giving the terminal back, also from signal handlers: a terminal
+// that takes nothing for a second is given up on rather than waited for.
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+    } else if (n < 0 && errno == EAGAIN) {
+      struct pollfd out {fd, POLLOUT, 0};
+      if (poll(&out, 1, 1000) <= 0) return;
+    } else if (n < 0 && errno != EINTR) {
       return;
     }
   }
