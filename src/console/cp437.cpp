@@ -29,23 +29,6 @@ constexpr auto kReverse = MakeReverse();
 
 }  // namespace
 
-int EncodeGlyph(std::uint8_t byte, char* out) {
-  const char32_t c = kCp437ToUnicode[byte];
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (c >> 12));
-  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c & 0x3F));
-  return 3;
-}
-
 int Cp437FromUnicode(char32_t code_point) {
   const auto* it = std::lower_bound(
       kReverse.begin(), kReverse.end(), code_point,

@@ -266,7 +266,22 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
 };
 
 // Writes the UTF-8 form of the glyph of `byte` to `out`; returns its length (1 to 3).
-int EncodeGlyph(std::uint8_t byte, char* out);
+constexpr int EncodeGlyph(std::uint8_t byte, char* out) {
+  const char32_t c = kCp437ToUnicode[byte];
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
 
 // The code page 437 code typed as `code_point`, or -1 where there is none.
 // Only codes 127 to 255 are given: the glyphs of 1 to 31 share their codes

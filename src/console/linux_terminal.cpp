@@ -32,21 +32,30 @@ volatile sig_atomic_t got_terminate = 0;
 int wake_pipe[2] = {-1, -1};
 TerminalSize size{0, 0};
 
-// Used while giving the terminal back, also from signal handlers: a terminal
-// that takes nothing for a second is given up on rather than waited for.
-void WriteAll(int fd, std::string_view bytes) {
+// Writes every byte to standard output. A terminal that takes nothing for
+// `stall_ms` (-1: no limit) is given up on; so is the write, when
+// `end_on_terminate`, once a signal that ends the program has come.
+// Safe in a signal handler.
+bool WriteAll(std::string_view bytes, int stall_ms, bool end_on_terminate) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      if (end_on_terminate && got_terminate) return false;
     } else if (n < 0 && errno == EAGAIN) {
-      struct pollfd out {fd, POLLOUT, 0};
-      if (poll(&out, 1, 1000) <= 0) return;
-    } else if (n < 0 && errno != EINTR) {
-      return;
+      struct pollfd out {STDOUT_FILENO, POLLOUT, 0};
+      const int ready = poll(&out, 1, stall_ms);
+      if (ready == 0 || (ready < 0 && end_on_terminate && got_terminate)) return false;
+    } else {
+      return false;
     }
   }
+  return true;
 }
+
+// Giving the terminal back waits at most a second for it.
+void WriteMode(std::string_view bytes) { WriteAll(bytes, 1000, false); }
 
 void Wake() {
   const int saved = errno;
@@ -97,7 +106,7 @@ bool EnterRawMode() {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return false;
   modes_changed = 1;
-  WriteAll(STDOUT_FILENO, kEnter);
+  WriteMode(kEnter);
   return true;
 }
 
@@ -160,29 +169,14 @@ const char* LinuxTerminal::Open() {
 
 void LinuxTerminal::Restore() {
   if (!modes_changed) return;
-  WriteAll(STDOUT_FILENO, kLeave);
+  WriteMode(kLeave);
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
   modes_changed = 0;
 }
 
 TerminalSize LinuxTerminal::Size() { return size; }
 
-bool LinuxTerminal::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      if (got_terminate) return false;
-    } else if (n < 0 && errno == EAGAIN) {
-      struct pollfd out {STDOUT_FILENO, POLLOUT, 0};
-      poll(&out, 1, -1);
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
+bool LinuxTerminal::Write(std::string_view bytes) { return WriteAll(bytes, -1, true); }
 
 int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   const long long deadline = timeout_ms > 0 ? NowMs() + timeout_ms : 0;

@@ -18,17 +18,8 @@ struct Glyph {
 constexpr std::array<Glyph, 256> MakeGlyphs() {
   std::array<Glyph, 256> glyphs{};
   for (int b = 0; b < 256; ++b) {
-    const char32_t c = kCp437ToUnicode[static_cast<std::size_t>(b)];
     Glyph& g = glyphs[static_cast<std::size_t>(b)];
-    if (c < 0x80) {
-      g = {{static_cast<char>(c), 0, 0}, 1};
-    } else if (c < 0x800) {
-      g = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
-    } else {
-      g = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))},
-           3};
-    }
+    g.length = static_cast<std::uint8_t>(EncodeGlyph(static_cast<std::uint8_t>(b), g.bytes));
   }
   return glyphs;
 }

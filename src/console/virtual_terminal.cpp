@@ -16,7 +16,6 @@ bool VirtualTerminal::Write(std::string_view bytes) {
 }
 
 int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
-  if (timeout_ms != 0) ++reads;
   while (!input.empty() && input.front().pause) {
     if (timeout_ms == 0) return 0;
     input.pop_front();

@@ -23,7 +23,6 @@ struct VirtualTerminal final : Terminal {
   std::string output;      // every byte written
   int writes = 0;          // successful Write calls (frames)
   int fail_write_at = 0;   // the Nth Write fails (1-based); 0: never
-  int reads = 0;           // Read calls that waited (timeout != 0)
   // With no input left, a read without time limit throws InputExhausted
   // (so a test sees where the program waits, with the screen as it was)
   // or, when false, fails like a terminal at end of file.
@@ -31,7 +30,9 @@ struct VirtualTerminal final : Terminal {
 
   struct InputExhausted {};
 
-  void Type(std::string_view bytes) { input.push_back({std::string(bytes), {}}); }
+  void Type(std::string_view bytes) {
+    if (!bytes.empty()) input.push_back({std::string(bytes), {}});
+  }
   void Signal(TerminalEvents events) { input.push_back({{}, events}); }
   void Pause() { input.push_back({{}, {}, true}); }
 
