@@ -93,7 +93,7 @@ TEST(Attributes, ColourOperationsKeepWhatTheyDoNotSet) {
   } cases[] = {
       {0x17, false, 4, 0x14},   {0x17, false, 20, 0x94}, {0x94, false, 2, 0x12},
       {0x17, false, 15, 0x1F},  {0x94, true, 12, 0xC4},  {0x07, true, 7, 0x77},
-      {0x8F, true, 0, 0x8F & 0x8F},
+      {0x8F, true, 0, 0x8F},
   };
   for (const Case& c : cases) {
     Bench b;
@@ -258,14 +258,16 @@ TEST(Keys, KeyWaitingConsumesNothing) {
 TEST(CtrlBreak, ActsAtEachTriggerPoint) {
   struct Case {
     const char* name;
+    const char* typed_before;
     TerminalEvents signal;  // or the Ctrl-C byte when no interrupt
     std::function<void(Console&)> body;
     std::string row1, row2;
   } cases[] = {
-      {"read by ReadKeyCode", {}, [](Console& c) { ReadKeyCode(c); }, "^C", ""},
-      {"SIGINT read by ReadKeyCode", {.interrupt = true}, [](Console& c) { ReadKeyCode(c); }, "^C", ""},
-      {"inside ReadLine", {}, [](Console& c) { ReadLine(c); }, "ab^C", ""},
+      {"read by ReadKeyCode", "", {}, [](Console& c) { ReadKeyCode(c); }, "^C", ""},
+      {"SIGINT read by ReadKeyCode", "", {.interrupt = true}, [](Console& c) { ReadKeyCode(c); }, "^C", ""},
+      {"inside ReadLine", "ab", {}, [](Console& c) { ReadLine(c); }, "ab^C", ""},
       {"text after KeyWaiting",
+       "",
        {},
        [](Console& c) {
          while (!KeyWaiting(c)) {
@@ -275,6 +277,7 @@ TEST(CtrlBreak, ActsAtEachTriggerPoint) {
        },
        "         x^C", ""},
       {"a line and its line end are one write",
+       "",
        {},
        [](Console& c) {
          while (!KeyWaiting(c)) {
@@ -286,7 +289,7 @@ TEST(CtrlBreak, ActsAtEachTriggerPoint) {
   for (Case& bc : cases) {
     SCOPED_TRACE(bc.name);
     Bench b;
-    if (std::string(bc.name) == "inside ReadLine") b.Type("ab");
+    b.Type(bc.typed_before);
     if (bc.signal.interrupt) {
       b.terminal.Signal(bc.signal);
     } else {

@@ -246,8 +246,10 @@ TEST(PageBreak, EchoOnRow25ScrollsThePageWindow) {
   EXPECT_EQ(OpenAt(b, 3, 2, std::string(81, 'w')), kWaiting);
   EXPECT_EQ(RowText(b.c(), 24), std::string(80, 'w'));
   EXPECT_EQ(RowText(b.c(), 25), "w");
-  EXPECT_EQ(RowText(b.c(), 2), RowText(b.c(), 2).substr(0, 80)) << "the header bar stays";
+  const std::string_view header = PageOf(3, 2).header;
+  EXPECT_EQ(RowText(b.c(), 2), header.substr(0, header.find_last_not_of(' ') + 1)) << "the header bar stays";
   EXPECT_EQ(b.c().cells[0][0].glyph, 0xDC);
+  EXPECT_EQ(b.c().cells[2][0].glyph, 0xDF);
   EXPECT_EQ(RowText(b.c(), 5), "") << "row 6 moved up, and it was blank";
 }
 
