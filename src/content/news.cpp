@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "articles.hpp"
+#include "viewer/article.hpp"
 
 namespace zel {
 namespace {
