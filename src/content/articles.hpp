@@ -29,8 +29,9 @@ constexpr bool IsLineText(std::string_view text) {
 // A line that fits one row of the page window: 1 to 79 characters.
 constexpr bool FitsOneRow(std::string_view text) { return IsLineText(text) && text.size() <= 79; }
 
-// Every page of the table has its 80-byte header text and its items: the
-// table holds as many pages as its declaration above says, none left empty.
+// Every page of a table has its 80-byte header text and its items. A table
+// shorter than its declaration above would be filled up with empty pages;
+// this catches it.
 constexpr bool HoldsEveryPage(std::span<const Page> pages) {
   for (const Page& page : pages) {
     if (page.header.size() != 80 || page.items.empty()) return false;

@@ -29,7 +29,7 @@ namespace {
 //   ▌  ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓  ▐
 //   ▌  ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒  ▐
 //   ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀
-constexpr std::array<std::string_view, kLogoRows> kTitleLogo = {
+constexpr std::array<std::string_view, kLogoRows> TitleLogo = {
     "                   \xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC",
     "                   \xDD                                       \xDE",
     "                   \xDD \xDB\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDB  \xDE\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDB  \xDE\xDF\xDF\xDD        \xDE",
@@ -46,10 +46,10 @@ constexpr std::array<std::string_view, kLogoRows> kTitleLogo = {
 };
 
 // Columns 4 to 14 the issue's title, columns 57 to 80 the credit.
-constexpr std::string_view kTitleBarText =
+constexpr std::string_view TitleBarText =
     "   Zel issue 6                                          Compiled by Nimbrel 1996";
-static_assert(kTitleBarText.size() == kBarTextWidth);
-static_assert(kTitleBarText.substr(3, 11) == "Zel issue 6");
+static_assert(TitleBarText.size() == kBarTextWidth);
+static_assert(TitleBarText.substr(3, 11) == "Zel issue 6");
 
 // The menu bar's text row in each state: the same 80 characters but for the
 // b of "CallBack", split so that the highlighted item's part is red.
@@ -78,8 +78,8 @@ static_assert(FitsTextRow(kNone) && FitsTextRow(kItem1) && FitsTextRow(kItem2) &
 }  // namespace
 
 constinit const Issue TheIssue = {
-    kTitleLogo,
-    kTitleBarText,
+    TitleLogo,
+    TitleBarText,
     {kNone, kItem1, kItem2, kItem3, kItem4},
     {Article{NewsPages}, Article{InternetPages}, Article{CallBackPages}},
 };
