@@ -54,7 +54,7 @@ struct Rig {
 void BM_RenderFullScreenChange(benchmark::State& state) {
   Rig title, page;
   DrawTitleScreen(*title.console);
-  ShowPage(*page.console, TheIssue.articles[1]->pages[0]);
+  ShowPage(*page.console, TheIssue.articles[1].pages[0]);
   auto renderer = std::make_unique<Renderer>();
   long long bytes = 0;
   for (auto _ : state) {

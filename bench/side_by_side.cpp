@@ -616,8 +616,8 @@ std::optional<std::string> InPath(const std::string& name) {
 std::string WriteLessText() {
   std::string text;
   int lines = 0;
-  for (const Article* article : TheIssue.articles) {
-    for (const Page& page : article->pages) {
+  for (const Article& article : TheIssue.articles) {
+    for (const Page& page : article.pages) {
       for (const PageItem& item : page.items) {
         if (item.kind == PageItem::Kind::StartRow) continue;
         text += std::string(item.text.substr(0, kCols - 1)) + "\n";
@@ -695,7 +695,7 @@ int Main(int argc, char** argv) {
       }
       Program program{peer.name, *path, peer.args, MenuReady};
       if (std::string(peer.name) == "less") {
-        const std::string first_line(TheIssue.articles[0]->pages[0].items[0].text);
+        const std::string first_line(TheIssue.articles[0].pages[0].items[0].text);
         program.ready = [first_line](const Picture& p) { return Shows(p, first_line); };
       }
       all.push_back(Measure(program, peer.scenario, o));

@@ -6,7 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "content/articles.hpp"
+#include "articles.hpp"
+#include "viewer/article.hpp"
 
 namespace zel {
 namespace {
@@ -110,13 +111,6 @@ constexpr PageItem kPage4[] = {
     Line("are for, and why a sysop should know every one of them."),
 };
 
-constexpr Page kPages[] = {
-    {kHeader, kPage1},
-    {kHeader, kPage2},
-    {kHeader, kPage3},
-    {kHeader, kPage4},
-};
-
 // A line that fills a whole row or more: its index in the page (from 0) and
 // its width.
 struct WideLine {
@@ -137,10 +131,7 @@ constexpr bool WidthsAre(std::span<const PageItem> items,
     if (item.kind == PageItem::Kind::StartRow && i != 0) return false;
     if (item.kind != PageItem::Kind::Line) continue;
     const std::string_view text = item.text;
-    if (text.empty() || text.back() == ' ') return false;
-    for (char c : text) {
-      if (c < ' ' || c > '~') return false;
-    }
+    if (!IsLineText(text)) return false;
     std::size_t width = 79;
     bool exact = false;
     for (const WideLine& line : wide) {
@@ -170,6 +161,12 @@ static_assert(kPage3[0].kind == PageItem::Kind::StartRow && kPage3[0].row == 5);
 
 }  // namespace
 
-constinit const Article CallBackArticle{kPages};
+constexpr Page CallBackPages[] = {
+    {kHeader, kPage1},
+    {kHeader, kPage2},
+    {kHeader, kPage3},
+    {kHeader, kPage4},
+};
+static_assert(HoldsEveryPage(CallBackPages));
 
 }  // namespace zel

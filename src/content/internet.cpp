@@ -6,7 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "content/articles.hpp"
+#include "articles.hpp"
+#include "viewer/article.hpp"
 
 namespace zel {
 namespace {
@@ -152,25 +153,6 @@ constexpr PageItem kPage6[] = {
     Line(" Next time: gopher, the World Wide Web, and finding things. Happy hacking!"),
 };
 
-constexpr Page kPages[] = {
-    {kHeader, kPage1},
-    {kHeader, kPage2},
-    {kHeader, kPage3},
-    {kHeader, kPage4},
-    {kHeader, kPage5},
-    {kLastPageHeader, kPage6},
-};
-
-// A line that fits one row of the page window: 1 to 79 printable ASCII
-// characters, the last of them not a blank.
-constexpr bool FitsOneRow(std::string_view text) {
-  if (text.empty() || text.size() > 79 || text.back() == ' ') return false;
-  for (char c : text) {
-    if (c < ' ' || c > '~') return false;
-  }
-  return true;
-}
-
 constexpr bool AllFitOneRow(std::span<const PageItem> items) {
   for (const PageItem& item : items) {
     if (item.kind == PageItem::Kind::StartRow) return false;
@@ -211,6 +193,14 @@ static_assert(kPage1[6].text.substr(34) == kHeader.substr(34, 8));
 
 }  // namespace
 
-constinit const Article InternetArticle{kPages};
+constexpr Page InternetPages[] = {
+    {kHeader, kPage1},
+    {kHeader, kPage2},
+    {kHeader, kPage3},
+    {kHeader, kPage4},
+    {kHeader, kPage5},
+    {kLastPageHeader, kPage6},
+};
+static_assert(HoldsEveryPage(InternetPages));
 
 }  // namespace zel

@@ -1,11 +1,12 @@
-// The issue: everything the reader shows, fixed when the program is built.
+// The issue: everything the reader shows, in one constant object fixed when
+// the program is built.
 #pragma once
 
 #include <array>
 #include <span>
 #include <string_view>
 
-#include "shell/raised_bar.hpp"
+#include "shell/bar_segment.hpp"
 #include "viewer/article.hpp"
 
 namespace zel {
@@ -14,16 +15,12 @@ inline constexpr int kLogoRows = 13;
 inline constexpr int kMenuStates = 5;  // None, Item1 to Item4
 inline constexpr int kArticles = 3;
 
-extern const std::array<std::string_view, kLogoRows> TitleLogo;
-extern const std::string_view TitleBarText;
-// The text row of the menu bar in each state, indexed by MenuHighlight.
-extern const std::array<std::span<const BarSegment>, kMenuStates> MenuBarSegments;
-
 struct Issue {
-  const std::array<std::string_view, kLogoRows>& title_logo;
-  const std::string_view& title_bar_text;
-  const std::array<std::span<const BarSegment>, kMenuStates>& menu_bars;
-  std::array<const Article*, kArticles> articles;  // in menu order
+  std::array<std::string_view, kLogoRows> title_logo;  // screen rows 6 to 18
+  std::string_view title_bar_text;                     // 80 bytes
+  // The text row of the menu bar in each state, indexed by MenuHighlight.
+  std::array<std::span<const BarSegment>, kMenuStates> menu_bars;
+  std::array<Article, kArticles> articles;  // in menu order
 };
 
 extern const Issue TheIssue;

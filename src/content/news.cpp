@@ -4,7 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "content/articles.hpp"
+#include "articles.hpp"
+#include "viewer/article.hpp"
 
 namespace zel {
 namespace {
@@ -73,23 +74,7 @@ constexpr PageItem kPage3[] = {
     Line("                                                Nimbrel"),
 };
 
-constexpr Page kPages[] = {
-    {kHeader, kPage1},
-    {kHeader, kPage2},
-    {kHeader, kPage3},
-};
-
 constexpr std::string_view kSignature = "Nimbrel";
-
-// A line that fits one row of the page window: 1 to 79 printable ASCII
-// characters, the last of them not a blank.
-constexpr bool FitsOneRow(std::string_view text) {
-  if (text.empty() || text.size() > 79 || text.back() == ' ') return false;
-  for (char c : text) {
-    if (c < ' ' || c > '~') return false;
-  }
-  return true;
-}
 
 // Every line of the page fits one row and stands 8 blanks in.
 constexpr bool IsBodyPage(std::span<const PageItem> items) {
@@ -121,6 +106,11 @@ static_assert(kPage3[20].text.substr(48) == kSignature);
 
 }  // namespace
 
-constinit const Article NewsArticle{kPages};
+constexpr Page NewsPages[] = {
+    {kHeader, kPage1},
+    {kHeader, kPage2},
+    {kHeader, kPage3},
+};
+static_assert(HoldsEveryPage(NewsPages));
 
 }  // namespace zel

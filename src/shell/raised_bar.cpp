@@ -16,6 +16,7 @@ constexpr std::string_view kBottomEdge =
     "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
     "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF";
 static_assert(kTopEdge.size() == kScreenWidth && kBottomEdge.size() == kScreenWidth);
+static_assert(kBarTextWidth == kScreenWidth);
 
 }  // namespace
 
@@ -23,11 +24,9 @@ void DrawRaisedBar(Console& console, const RaisedBar& bar) {
   SetTextColor(console, White);
   MoveCursor(console, 1, bar.top_row);
   WriteText(console, kTopEdge);
-  bool first = true;
+  SetBackground(console, LightGray);  // for the whole row: SetTextColor keeps it
   for (const BarSegment& segment : bar.text_row) {
     SetTextColor(console, segment.foreground);
-    if (first) SetBackground(console, LightGray);
-    first = false;
     WriteText(console, segment.text);
   }
   SetTextColor(console, DarkGray);

@@ -36,7 +36,7 @@ void ShowPage(Console& console, const Page& page) {
 
 void ShowArticle(Console& console, int number) {
   if (number < 1 || number > kArticles) return;
-  const std::span<const Page> pages = TheIssue.articles[static_cast<std::size_t>(number - 1)]->pages;
+  const std::span<const Page> pages = TheIssue.articles[static_cast<std::size_t>(number - 1)].pages;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     ShowPage(console, pages[p]);
     if (p + 1 < pages.size()) ReadLine(console);

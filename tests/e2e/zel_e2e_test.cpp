@@ -144,7 +144,7 @@ TEST(Terminal, EveryPageOfEveryArticle) {
     const std::string open = std::string(static_cast<std::size_t>(article == 1 ? 1 : article - 1), 'M') + "\r";
     z.Press(open);
     typed += open;
-    const int pages = static_cast<int>(TheIssue.articles[static_cast<std::size_t>(article - 1)]->pages.size());
+    const int pages = static_cast<int>(TheIssue.articles[static_cast<std::size_t>(article - 1)].pages.size());
     for (int page = 1; page <= pages; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
       EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(typed)->c()));
