@@ -387,6 +387,8 @@ void RunKeyEcho(const Program& program, const Options& o, bool, ProgramFigures& 
   run.First(&spawn);
   Expect(f, run, program.ready(run.Screen().Take()), "not ready");
   const std::string right = run.Screen().Key(VTERM_KEY_RIGHT), left = run.Screen().Key(VTERM_KEY_LEFT);
+  // Keys as zel gets them, for the peak memory; with zel measured too, the
+  // CPU per key that counts is that of the keys taken in turn with zel's.
   f.times["cpu per key"] = run.CpuPerKey({right, left}, o.keys);
   f.peak_kb = Sample(run.Pid()).peak_kb;
   f.times["exit"] = run.Exit("q", &f.status);
