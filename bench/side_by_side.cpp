@@ -5,6 +5,10 @@
 //
 //   zel_side_by_side [--smoke] [--reps N] [--spawns N] [--idle SECONDS]
 //
+// With the defaults a run takes about a minute and a half, mostly spent
+// waiting for each step's output to end and in the idle periods; it says
+// what it expects at the start and shows its progress on standard error.
+//
 // --smoke runs zel alone, once, with short idle periods, and fails when zel
 // does not reach one of its screens or misses a goal that is a byte count.
 // $ZEL_BINARY, when set, is run instead of the zel this was built with.
@@ -118,7 +122,10 @@ struct ProgramFigures {
   }
 };
 
+struct Program;
+
 struct Options {
+  const Program* floor = nullptr;  // typed keys in turn with zel, when given
   bool smoke = false;
   int reps = 5;
   int spawns = 15;
@@ -144,6 +151,8 @@ double Median(std::vector<double> v) {
   const std::size_t m = v.size() / 2;
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 
 std::vector<std::string> Environment() {
@@ -237,16 +246,19 @@ class Run {
             static_cast<long long>(session_.Output().size() - offset)};
   }
 
+  // CPU for one key, typed on its own and drawn, in us.
+  double KeyCpu(const std::string& key) {
+    const long long before = Sample(Pid()).cpu_ns;
+    session_.Send(key);
+    Quiet(options_.key_quiet_ms, Clock::now());
+    return (Sample(Pid()).cpu_ns - before) / 1000.0;
+  }
+
   // CPU per key, the median over keys typed one at a time, each drawn
   // before the next.
   double CpuPerKey(const std::vector<std::string>& cycle, int keys) {
     std::vector<double> us;
-    for (int i = 0; i < keys; ++i) {
-      const long long before = Sample(Pid()).cpu_ns;
-      session_.Send(cycle[static_cast<std::size_t>(i) % cycle.size()]);
-      Quiet(options_.key_quiet_ms, Clock::now());
-      us.push_back((Sample(Pid()).cpu_ns - before) / 1000.0);
-    }
+    for (int i = 0; i < keys; ++i) us.push_back(KeyCpu(cycle[static_cast<std::size_t>(i) % cycle.size()]));
     return Median(us);
   }
 
@@ -295,7 +307,24 @@ void RunZel(const Program& program, const Options& o, bool idle, ProgramFigures&
   // From "Hacking Internet" 101 steps left is "News": one frame.
   f.steps.push_back(run.Step("101 x Left pasted", Repeat(left, 101)));
   if (idle) f.idle.push_back(run.Idle("menu", o.idle_s));
-  f.times["cpu per key"] = run.CpuPerKey({right, left}, o.keys);
+  if (o.floor) {
+    // zel and the floor program take turns, a key each, so that a change in
+    // the machine's load meanwhile weighs on both alike.
+    Run echo(*o.floor, o);
+    echo.First(nullptr);
+    const std::string echo_keys[] = {echo.Screen().Key(VTERM_KEY_RIGHT), echo.Screen().Key(VTERM_KEY_LEFT)};
+    std::vector<double> zel_us, floor_us;
+    for (int i = 0; i < o.keys; ++i) {
+      zel_us.push_back(run.KeyCpu(i % 2 ? left : right));
+      floor_us.push_back(echo.KeyCpu(echo_keys[i % 2]));
+    }
+    f.times["cpu per key"] = Median(zel_us);
+    f.times["floor cpu per key"] = Median(floor_us);
+    std::optional<int> status;
+    echo.Exit("q", &status);
+  } else {
+    f.times["cpu per key"] = run.CpuPerKey({right, left}, o.keys);
+  }
 
   f.steps.push_back(run.Step("Enter: News, page 1", "\r"));
   Expect(f, run, Shows(run.Screen().Take(), "IN THIS ISSUE"), "no first page");
@@ -358,6 +387,8 @@ void RunKeyEcho(const Program& program, const Options& o, bool, ProgramFigures& 
   run.First(&spawn);
   Expect(f, run, program.ready(run.Screen().Take()), "not ready");
   const std::string right = run.Screen().Key(VTERM_KEY_RIGHT), left = run.Screen().Key(VTERM_KEY_LEFT);
+  // Keys as zel gets them, for the peak memory; with zel measured too, the
+  // CPU per key that counts is that of the keys taken in turn with zel's.
   f.times["cpu per key"] = run.CpuPerKey({right, left}, o.keys);
   f.peak_kb = Sample(run.Pid()).peak_kb;
   f.times["exit"] = run.Exit("q", &f.status);
@@ -379,11 +410,36 @@ std::vector<double> Spawns(const Program& program, const Options& o, int n, Prog
   return ms;
 }
 
+// How long a run takes, near enough to plan by: each step (the first screen
+// too) ends when no output has come for quiet_ms, each key typed one at a
+// time when none has come for key_quiet_ms, idle periods last as asked, and
+// dialog and whiptail take 1 s and 0.5 s to act on Esc.
+double ExpectedSeconds(const Options& o) {
+  struct Cost {
+    int steps;      // in each run
+    int idles;      // in the first run
+    double exit_s;  // from the key that ends it to its end
+  };
+  const double step = o.quiet_ms / 1000.0, keys = o.keys * o.key_quiet_ms / 1000.0;
+  auto runs = [&](Cost c) { return o.reps * (c.steps * step + keys + c.exit_s) + c.idles * o.idle_s; };
+  if (o.smoke) return runs({12, 3, 0.05}) + o.spawns * step;  // zel alone
+  // zel, with the floor program's keys typed in turn with its own.
+  double total = runs({13, 3, 0.05}) + o.reps * keys + o.spawns * step;
+  for (const Cost c : {Cost{4, 1, 1.0}, Cost{4, 1, 0.5}, Cost{3, 1, 0}}) {  // dialog, whiptail, less
+    total += runs(c) + o.spawns * step;
+  }
+  // The key echo program, one run of zel for its first screen, printf's spawns.
+  return total + runs({1, 0, 0}) + step + std::max(o.spawns, 1) * step;
+}
+
 // Runs a scenario `reps` times: bytes from the first run (they must repeat),
-// timed figures as medians, idle periods in the first run only.
+// timed figures as medians, idle periods in the first run only. Its runs are
+// counted off on standard error as they end.
 using Scenario = void (*)(const Program&, const Options&, bool, ProgramFigures&);
 
 ProgramFigures Measure(const Program& program, Scenario scenario, const Options& o) {
+  const Clock::time_point started = Clock::now();
+  std::fprintf(stderr, "  %-9s runs", program.name.c_str());
   ProgramFigures result(program.name);
   std::map<std::string, std::vector<double>> times;
   std::map<std::string, std::vector<double>> latency, cpu;
@@ -392,9 +448,11 @@ ProgramFigures Measure(const Program& program, Scenario scenario, const Options&
     try {
       scenario(program, o, rep == 0, f);
     } catch (const std::exception& e) {
+      std::fprintf(stderr, " - failed: %s\n", e.what());
       result.why_not = e.what();
       return result;
     }
+    std::fprintf(stderr, " %d", rep + 1);
     for (const auto& [name, value] : f.times) times[name].push_back(value);
     for (const StepFigures& s : f.steps) {
       latency[s.label].push_back(s.latency_ms);
@@ -419,7 +477,11 @@ ProgramFigures Measure(const Program& program, Scenario scenario, const Options&
     s.latency_ms = Median(latency[s.label]);
     s.cpu_us = Median(cpu[s.label]);
   }
-  if (o.spawns > 0) result.times["spawn"] = Median(Spawns(program, o, o.spawns, result));
+  if (o.spawns > 0) {
+    std::fprintf(stderr, ", %d spawns", o.spawns);
+    result.times["spawn"] = Median(Spawns(program, o, o.spawns, result));
+  }
+  std::fprintf(stderr, " (%.1f s)\n", Seconds(Clock::now() - started));
   return result;
 }
 
@@ -493,7 +555,7 @@ void PrintTable(const std::vector<ProgramFigures>& all, const Options& o) {
       [](const ProgramFigures& f) { return Time(f, "spawn", 2); }, "<= less");
   row("menu move: key to last byte, ms", [](const ProgramFigures& f) { return Time(f, "menu move latency", 3); }, "-");
   row("CPU per key typed one at a time, us", [](const ProgramFigures& f) { return Time(f, "cpu per key"); },
-      "<= whiptail / 3");
+      "<= 1.1x floor");
   row("CPU per key pasted, us", [](const ProgramFigures& f) { return Time(f, "cpu per key pasted"); }, "-");
   for (const char* where : {"menu", "page break", "end wait", "page"}) {
     bool any = false;
@@ -561,19 +623,17 @@ void PrintGoals(const std::vector<ProgramFigures>& all) {
     goal(zel.peak_kb < less->peak_kb,
          "peak RSS: " + std::to_string(zel.peak_kb) + " KB (less: " + std::to_string(less->peak_kb) + ")");
   }
+  if (floor) {
+    // A key typed costs at least the floor's poll, read and write; the
+    // tenth on top is for decoding the key and drawing the frame.
+    const double z = time(&zel, "cpu per key"), f = time(floor, "cpu per key");
+    goal(z <= 1.1 * f, "CPU per key typed one at a time: " + Fixed(z, 1) + " us, " + Fixed(z / f, 2) +
+                           "x the floor's " + Fixed(f, 1) + " (at most 1.1x)");
+  }
   if (whiptail) {
-    const double z = time(&zel, "cpu per key"), w = time(whiptail, "cpu per key");
-    goal(z <= w / 3, "CPU per key typed one at a time: " + Fixed(z, 1) + " us, " + Fixed(z / w, 2) + " of whiptail's " +
-                         Fixed(w, 1));
     const double zp = time(&zel, "cpu per key pasted"), wp = time(whiptail, "cpu per key pasted");
     goal(zp <= wp / 3, "CPU per key pasted: " + Fixed(zp, 1) + " us, " + Fixed(zp / wp, 2) + " of whiptail's " +
                            Fixed(wp, 1));
-    if (floor) {
-      const double f = time(floor, "cpu per key");
-      goal(z - f <= (w - f) / 3, "CPU per key typed one at a time, above the floor's " + Fixed(f, 1) + " us: " +
-                                     Fixed(z - f, 1) + " us, " + Fixed((z - f) / (w - f), 2) + " of whiptail's " +
-                                     Fixed(w - f, 1));
-    }
   }
   for (const IdleFigures& i : zel.idle) {
     goal(i.cpu_ms == 0 && i.switches == 0, "idle " + Fixed(i.seconds, 1) + " s at the " + i.where + ": " +
@@ -671,6 +731,14 @@ int Main(int argc, char** argv) {
   whiptail_menu[2] = "14";  // whiptail wants a size
   whiptail_menu[3] = "40";
 
+  const Clock::time_point started = Clock::now();
+  std::fprintf(stderr, "zel side by side: %s, %d run(s) each, %.1f s idle periods; about %.0f s\n",
+               o.smoke ? "zel alone" : "zel, dialog, whiptail, less and the floor", o.reps, o.idle_s,
+               ExpectedSeconds(o));
+  // The floor for CPU per key and peak memory: a program that answers each
+  // key with one small write.
+  const Program echo{"key echo", ZEL_KEY_ECHO, {}, [](const Picture& p) { return Shows(p, "key echo: ready"); }};
+  if (!o.smoke) o.floor = &echo;
   std::vector<ProgramFigures> all;
   const Program zel_program{"zel", *zel, {}, [](const Picture& p) {
     return Shows(p, "Compiled by Nimbrel 1996") && RowText(p, 1).find("Goodbye") != std::string::npos;
@@ -700,33 +768,40 @@ int Main(int argc, char** argv) {
       }
       all.push_back(Measure(program, peer.scenario, o));
     }
-    // The floors: a shell's printf of zel's first screen for the spawn time,
-    // a program that answers each key with one small write for CPU per key
-    // and peak memory.
+    // The floors: the key echo program on its own for peak memory, its CPU
+    // per key from the keys it took in turn with zel, and a shell's printf
+    // of zel's first screen for the spawn time.
     Options floor_options = o;
     floor_options.spawns = 0;
-    const Program echo{"key echo", ZEL_KEY_ECHO, {}, [](const Picture& p) { return Shows(p, "key echo: ready"); }};
     ProgramFigures floor = Measure(echo, RunKeyEcho, floor_options);
     floor.name = "floor";
     floor.times.erase("exit");
+    floor.times["cpu per key"] = all.front().times["floor cpu per key"];
     Run probe(zel_program, o);
     probe.First(nullptr);
     const Program printf_program{"printf", "/bin/sh", {"-c", "printf '%s' \"$1\"", "sh", probe.Session().Output()},
                                  nullptr};
+    const Clock::time_point spawns_started = Clock::now();
     floor.times["spawn"] = Median(Spawns(printf_program, o, std::max(o.spawns, 1), floor));
+    std::fprintf(stderr, "  %-9s %d spawns (%.1f s)\n", "printf", std::max(o.spawns, 1),
+                 Seconds(Clock::now() - spawns_started));
     all.push_back(floor);
   }
+  const double took = Seconds(Clock::now() - started);
+  std::fprintf(stderr, "measured in %.1f s\n", took);
 
   char date[32];
   const time_t now = time(nullptr);
   strftime(date, sizeof date, "%Y-%m-%d", localtime(&now));
-  std::printf("zel side by side, %s, %dx%d pty, libvterm; %d run(s) per program, medians of timed figures\n\n",
-              date, kCols, kRows, o.reps);
+  std::printf("zel side by side, %s, %dx%d pty, libvterm; %d run(s) per program, medians of timed figures; "
+              "measured in %.0f s\n\n",
+              date, kCols, kRows, o.reps, took);
   PrintTable(all, o);
   std::printf("\nbytes / floor: bytes the program wrote for the step, and the fewest that draw the cells that "
               "changed (cursor moves, SGR changes, UTF-8 glyphs).\ncs: context switches; runs: times the scheduler "
               "ran the process.\nfloor: spawn is a shell's printf of zel's first screen; CPU per key and peak RSS "
-              "are those of a program that answers each key with one write of zel's menu-move frame.\n");
+              "are those of a program that answers each key with one write of zel's menu-move frame, its keys typed "
+              "in turn with zel's.\n");
   if (all.front().ran) PrintGoals(all);
   int problems = 0;
   for (const ProgramFigures& f : all) {

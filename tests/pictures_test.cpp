@@ -59,7 +59,8 @@ TEST(Pictures, CommittedPicturesAreWhatTheReaderDraws) {
     const std::string drawn = Svg(shot, scene.title);
     EXPECT_TRUE(SameText(ReadFile(path), drawn))
         << path << " is out of date; after a deliberate change of what the reader draws, redraw the "
-        << "pictures with ./build/tools/zel_picture docs/pictures and look at them";
+        << "pictures with tools/zel_picture docs/pictures from this build (./build/ci/tools/zel_picture after "
+        << "./scripts/test) and look at them";
     std::string error;
     const auto read = ReadSvg(drawn, error);
     ASSERT_TRUE(read) << error;

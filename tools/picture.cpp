@@ -78,16 +78,20 @@ bool Joins(std::uint8_t glyph) {
   return block != nullptr ? block->width == kCellWidth : ShadeOf(glyph) != nullptr;
 }
 
-std::string Hex(int colour) {
+std::uint32_t Rgb(int colour) { return kVgaPalette[static_cast<std::size_t>(colour)]; }
+
+// A fill colour, "#RRGGBB". Formatted whole rather than as "#" + hex digits:
+// g++ 12 at -O2 warns falsely (-Wrestrict) about a literal added to a string.
+std::string Colour(int colour) {
   char text[8];
-  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(kVgaPalette[static_cast<std::size_t>(colour)]));
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(Rgb(colour)));
   return text;
 }
 
 std::string PatternId(std::uint8_t glyph, int colour) {
-  char id[8];
-  std::snprintf(id, sizeof id, "%02x", glyph);
-  return std::string("s") + id + "-" + Hex(colour);
+  char id[16];
+  std::snprintf(id, sizeof id, "s%02x-%06X", glyph, static_cast<unsigned>(Rgb(colour)));
+  return id;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -133,7 +137,7 @@ void Patterns(std::string& out, const Screen& cells) {
              "\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
       for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < shade->width; ++x) {
-          if ((shade->rows[y] >> (shade->width - 1 - x)) & 1) Rect(out, x, y, 1, 1, "#" + Hex(Foreground(cell.attribute)));
+          if ((shade->rows[y] >> (shade->width - 1 - x)) & 1) Rect(out, x, y, 1, 1, Colour(Foreground(cell.attribute)));
         }
       }
       out += "</pattern>\n";
@@ -147,7 +151,7 @@ void Backgrounds(std::string& out, const Screen& cells) {
       const int bg = Background(cells[y][x].attribute);
       int end = x + 1;
       while (end < kScreenWidth && Background(cells[y][end].attribute) == bg) ++end;
-      Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight, "#" + Hex(bg));
+      Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight, Colour(bg));
       x = end;
     }
   }
@@ -170,7 +174,7 @@ void Blocks(std::string& out, const Screen& cells) {
       const int fg = Foreground(cell.attribute);
       if (block != nullptr) {
         Rect(out, x * kCellWidth + block->x, y * kCellHeight + block->y,
-             (end - x - 1) * kCellWidth + block->width, block->height, "#" + Hex(fg));
+             (end - x - 1) * kCellWidth + block->width, block->height, Colour(fg));
       } else {
         Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight,
              "url(#" + PatternId(cell.glyph, fg) + ")");
@@ -203,8 +207,8 @@ void Texts(std::string& out, const Screen& cells) {
         xs += std::to_string(i * kCellWidth);
         AppendEscaped(glyphs, kCp437ToUnicode[cells[y][i].glyph]);
       }
-      out += "<text x=\"" + xs + "\" y=\"" + std::to_string(y * kCellHeight + kBaseline) + "\" fill=\"#" +
-             Hex(Foreground(cell.attribute)) + "\">" + glyphs + "</text>\n";
+      out += "<text x=\"" + xs + "\" y=\"" + std::to_string(y * kCellHeight + kBaseline) + "\" fill=\"" +
+             Colour(Foreground(cell.attribute)) + "\">" + glyphs + "</text>\n";
       x = end;
     }
   }
@@ -292,7 +296,7 @@ std::string Svg(const Shot& shot, std::string_view title) {
   const int cy = std::clamp(shot.cursor_y, 1, kScreenHeight);
   // An underline on the cell's last two rows but one, in its text colour.
   Rect(out, (cx - 1) * kCellWidth, (cy - 1) * kCellHeight + kCellHeight - 3, kCellWidth, 2,
-       "#" + Hex(Foreground(shot.cells[cy - 1][cx - 1].attribute)));
+       Colour(Foreground(shot.cells[cy - 1][cx - 1].attribute)));
   out += "</g>\n</svg>\n";
   return out;
 }
@@ -328,7 +332,8 @@ namespace {
 
 // The value of attribute `name` in the tag that starts at `tag`.
 std::optional<std::string_view> Attribute(std::string_view tag, std::string_view name) {
-  const std::string key = " " + std::string(name) + "=\"";
+  std::string key = " ";
+  key.append(name).append("=\"");
   const std::size_t at = tag.find(key);
   if (at == std::string_view::npos) return std::nullopt;
   const std::size_t start = at + key.size();

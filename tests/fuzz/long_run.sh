@@ -5,13 +5,17 @@
 # a fuzzer finds is left beside it as <fuzzer>-crash-* (or -leak-, -timeout-,
 # -oom-), and the run fails.
 #
-#   tests/fuzz/long_run.sh [seconds per fuzzer, default 1800] [build dir, default build]
+#   tests/fuzz/long_run.sh [seconds per fuzzer, default 1800] [build dir, default build/ci]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-1800}
-build=${2:-build}
+build=${2:-build/ci}
 
-cmake -S . -B "$build" -DZEL_TESTS=ON >/dev/null
+if [[ -z ${2-} ]]; then
+  cmake --preset ci >/dev/null
+else
+  cmake -S . -B "$build" -DZEL_TESTS=ON >/dev/null
+fi
 cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 fuzzers=(key_decoder line_editor reader)
