@@ -50,6 +50,7 @@ using picture::Stroke;
 
 constexpr int kSkipped = 77;
 constexpr int kBootTimeoutMs = 180000;  // TCG on a small, busy machine
+constexpr int kKvmBootTimeoutMs = 30000;
 constexpr int kFirstScreenTimeoutMs = 20000;
 constexpr int kScreenTimeoutMs = 8000;
 
@@ -352,7 +353,8 @@ std::optional<std::vector<std::string>> Qcodes(const Stroke& key) {
 class Machine {
  public:
   // Boots `kernel` with `initrd`; false with the reason in `why`.
-  bool Boot(const std::string& kernel, const std::string& initrd, const std::string& accel, std::string& why) {
+  bool Boot(const std::string& kernel, const std::string& initrd, const std::string& accel, int timeout_ms,
+            std::string& why) {
     log_ = dir_.path + "/qemu.log";
     const Fd serial_listener(Listen(dir_.path + "/serial"));
     const Fd qmp_listener(Listen(dir_.path + "/qmp"));
@@ -381,8 +383,8 @@ class Machine {
       why = "qemu did not start: " + ReadFile(log_);
       return false;
     }
-    if (!serial_->Until("zel-started", In(kBootTimeoutMs))) {
-      why = "the guest did not start zel within " + std::to_string(kBootTimeoutMs / 1000) + " s: " + ReadFile(log_);
+    if (!serial_->Until("zel-started", In(timeout_ms))) {
+      why = "the guest did not start zel within " + std::to_string(timeout_ms / 1000) + " s: " + ReadFile(log_);
       return false;
     }
     return true;
@@ -413,8 +415,13 @@ class Machine {
     return true;
   }
 
+  // Each request is numbered, so the reply to one that ran out of time is
+  // never taken for a later one's.
   std::optional<VcsaScreen> ReadScreen() {
-    if (!serial_->Send("screen\n") || !serial_->Until("screen-begin", In(10000))) return std::nullopt;
+    const std::string number = std::to_string(++screens_);
+    if (!serial_->Send("screen " + number + "\n") || !serial_->Until("screen-begin " + number, In(10000))) {
+      return std::nullopt;
+    }
     std::string hex;
     while (auto line = serial_->Next(In(10000))) {
       if (*line == "screen-end") return ParseVcsa(hex);
@@ -431,8 +438,6 @@ class Machine {
     return std::atoi(line->c_str() + 9);
   }
 
-  std::string Log() const { return ReadFile(log_); }
-
  private:
   // A QMP command; true when it returned.
   bool Qmp(const std::string& command) {
@@ -448,9 +453,39 @@ class Machine {
   std::string log_;
   pid_t pid_ = -1;
   std::unique_ptr<Lines> serial_, qmp_;
+  int screens_ = 0;
 };
 
 // ---- The walkthrough ----
+
+// Boots under KVM where it can run, else TCG; once more under TCG should KVM
+// not get the kernel to start zel.
+std::unique_ptr<Machine> BootMachine(const std::string& kernel, const std::string& initrd, std::string& why) {
+  std::string accel = Accelerator();
+  auto machine = std::make_unique<Machine>();
+  if (!machine->Boot(kernel, initrd, accel, accel == "kvm" ? kKvmBootTimeoutMs : kBootTimeoutMs, why) &&
+      accel == "kvm") {
+    std::cout << "KVM did not boot the kernel (" << why << "); TCG now\n";
+    accel = "tcg";
+    machine = std::make_unique<Machine>();
+    why.clear();
+    machine->Boot(kernel, initrd, accel, kBootTimeoutMs, why);
+  }
+  std::cout << "accelerator: " << accel << "\n";
+  return why.empty() ? std::move(machine) : nullptr;
+}
+
+// Reads the console until it shows `want` or `timeout_ms` runs out: "" when
+// it did, else how it differs.
+std::string AwaitScreen(Machine& machine, const picture::Shot& want, int timeout_ms) {
+  std::string differences = "  no screen came over the serial line\n";
+  WaitUntil([&] {
+    const auto seen = machine.ReadScreen();
+    if (seen) differences = Differences(*seen, want);
+    return seen && differences.empty();
+  }, timeout_ms);
+  return differences;
+}
 
 bool Strict() {
   const char* ci = std::getenv("CI");
@@ -458,10 +493,10 @@ bool Strict() {
 }
 
 // Under CI a missing part fails the test; elsewhere it skips it.
-#define REQUIRE(condition, why)                      \
-  if (!(condition)) {                                \
-    if (Strict()) FAIL() << why;                     \
-    GTEST_SKIP() << why;                             \
+#define REQUIRE(condition, why) \
+  if (!(condition)) {           \
+    if (Strict()) FAIL() << why; \
+    GTEST_SKIP() << why;        \
   }
 
 TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
@@ -480,35 +515,28 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
   REQUIRE(built != 2, ReadFile(log));
   ASSERT_EQ(built, 0) << ReadFile(log);
 
-  const std::string accel = Accelerator();
-  std::cout << "kernel: " << ReadFile(std::string(ZEL_VT_KERNEL_DIR) + "/vmlinuz.package")
-            << "accelerator: " << accel << "\n";
+  std::cout << "kernel: " << ReadFile(std::string(ZEL_VT_KERNEL_DIR) + "/vmlinuz.package");
   const auto start = Clock::now();
-  Machine machine;
   std::string why;
-  ASSERT_TRUE(machine.Boot(kernel, initrd, accel, why)) << why;
+  const auto machine = BootMachine(kernel, initrd, why);
+  ASSERT_TRUE(machine) << why;
   std::cout << "booted in " << SecondsSince(start) << " s\n";
 
   const auto walk = Clock::now();
   std::optional<int> want_status;
   for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
     const picture::Scene& scene = kWalkthrough[i];
-    SCOPED_TRACE(scene.name);
-    for (const Stroke& key : scene.keys) ASSERT_TRUE(machine.Press(key)) << "qemu took no key";
+    for (const Stroke& key : scene.keys) ASSERT_TRUE(machine->Press(key)) << "qemu took no key";
     const picture::Shot want = picture::RunReaderWith(picture::KeysUpTo(i));
     want_status = want.exit_status;
-    std::string differences = "  no screen came over the serial line\n";
-    const bool shown = WaitUntil([&] {
-      const auto seen = machine.ReadScreen();
-      if (seen) differences = Differences(*seen, want);
-      return seen && differences.empty();
-    }, i == 0 ? kFirstScreenTimeoutMs : kScreenTimeoutMs);
+    const std::string differences = AwaitScreen(*machine, want, i == 0 ? kFirstScreenTimeoutMs : kScreenTimeoutMs);
     // Later steps still run: each shows what the console makes of its screen.
-    EXPECT_TRUE(shown) << "the console does not show " << scene.title << ":\n" << differences;
+    EXPECT_TRUE(differences.empty()) << "the console does not show " << scene.title << " (" << scene.name << "):\n"
+                               << differences;
   }
   ASSERT_TRUE(want_status) << "the virtual console did not end after the walkthrough";
   std::optional<int> status;
-  EXPECT_TRUE(WaitUntil([&] { return (status = machine.ExitStatus()).has_value(); }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return (status = machine->ExitStatus()).has_value(); }, 10000))
       << "zel did not end after Esc";
   EXPECT_EQ(status, want_status);
   std::cout << "walkthrough in " << SecondsSince(walk) << " s\n";
