@@ -11,11 +11,10 @@
 #include "console_fixture.hpp"
 #include "fuzz/terminal_stream.hpp"
 #include "shell/reader.hpp"
+#include "walkthrough.hpp"
 
 namespace zel::test {
 namespace {
-
-enum class Wait { Menu, PageBreak, EndWait };
 
 // The last digit of the report's location for a failure at that wait: the
 // menu and the end wait wait in KeyWaiting, a page break in ReadLine.
@@ -28,39 +27,6 @@ const char* NameOf(Wait wait) {
     case Wait::EndWait: return "end wait";
   }
   return "?";
-}
-
-// Keys that answer the wait the reader is at.
-struct Step {
-  std::string_view keys;
-  Wait wait;
-};
-
-// Every page of every article, then Esc at the menu.
-const std::vector<Step> kWalkthrough = [] {
-  std::vector<Step> steps = {{kEnter, Wait::Menu}, {kEnter, Wait::Menu}};  // News, open it
-  const auto article = [&](int breaks, std::string_view end_key) {
-    for (int i = 0; i < breaks; ++i) steps.push_back({kEnter, Wait::PageBreak});
-    steps.push_back({end_key, Wait::EndWait});  // left for the menu
-  };
-  article(2, kRight);  // the menu reads Right: News, then Hacking Internet
-  steps.push_back({kEnter, Wait::Menu});
-  article(5, kRight);
-  steps.push_back({kRight, Wait::Menu});  // Beating CallBack
-  steps.push_back({kEnter, Wait::Menu});
-  article(3, "x");  // News
-  steps.push_back({"\x1b", Wait::Menu});
-  return steps;
-}();
-
-// Types the first `count` steps, each after a pause so that the reader
-// shows a frame at every wait; the last Esc times out on a pause.
-void TypeSteps(Bench& b, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    b.terminal.Pause();
-    b.Type(kWalkthrough[i].keys);
-  }
-  b.terminal.Pause();
 }
 
 // The step the reader was waiting for when it ended, from what it left unread.

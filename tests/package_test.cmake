@@ -1,7 +1,12 @@
-# What `cmake --install` and the Debian package put where: zel in bin/ and
-# its manual page in share/man/man1/, the page readable by man without warnings.
+# What `cmake --install` and the Debian package put where, and a package
+# that lintian passes without an error or a warning.
 #   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -P package_test.cmake
 cmake_minimum_required(VERSION 3.25)
+
+# What `cmake --install` puts in; the package has these under /usr, and the
+# files that only a Debian package has besides.
+set(installed_files bin/zel share/doc/zel/copyright share/man/man1/zel.1.gz)
+set(package_only_files share/doc/zel/changelog.Debian.gz share/lintian/overrides/zel)
 
 # check(<if() condition, as a string> <message>...): fails the test unless it holds.
 function(check condition)
@@ -14,7 +19,8 @@ endfunction()
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${status}):\n${out}${err}")
+    string(JOIN " " command ${ARGN})
+    message(FATAL_ERROR "${command} failed (${status}):\n${out}${err}")
   endif()
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
@@ -24,37 +30,83 @@ set(work ${BUILD_DIR}/package-test)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 
-# The manual page as man reads it: groff finds no fault in it.
-run(groff -man -Tutf8 -ww -z ${SOURCE_DIR}/man/zel.1)
-check("err STREQUAL \"\"" "groff warns about man/zel.1:\n${err}")
-
 # cmake --install into a prefix of our own.
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${work}/prefix)
-check("EXISTS ${work}/prefix/bin/zel" "cmake --install put no bin/zel")
-check("EXISTS ${work}/prefix/share/man/man1/zel.1" "cmake --install put no share/man/man1/zel.1")
-file(GLOB installed RELATIVE ${work}/prefix LIST_DIRECTORIES false ${work}/prefix/*/* ${work}/prefix/*/*/*/*)
-check("installed STREQUAL \"bin/zel;share/man/man1/zel.1\"" "cmake --install put other files too: ${installed}")
+file(GLOB_RECURSE installed RELATIVE ${work}/prefix ${work}/prefix/*)
+list(SORT installed)
+check("installed STREQUAL installed_files"
+      "cmake --install put in ${installed}, not ${installed_files}")
 
-# The Debian package.
+# The Debian package: those files and no others, each with its mode.
 run(cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${work}/deb)
 file(GLOB packages ${work}/deb/*.deb)
 list(LENGTH packages count)
 check("count EQUAL 1" "cpack made ${count} packages: ${packages}")
-run(dpkg-deb --contents ${packages})
-set(listing "${out}")
-check("listing MATCHES \"-rwxr-xr-x [^\n]* ./usr/bin/zel\n\""
-      "the package has no executable /usr/bin/zel:\n${listing}")
-check("listing MATCHES \"-rw-r--r-- [^\n]* ./usr/share/man/man1/zel.1\n\""
-      "the package has no /usr/share/man/man1/zel.1:\n${listing}")
-run(dpkg-deb --field ${packages} Package)
-check("out STREQUAL \"zel\n\"" "the package is called ${out}")
+set(deb ${packages})
+run(dpkg-deb --contents ${deb})
+string(REGEX MATCHALL "[^\n]+" entries "${out}")
+set(packaged)
+foreach(entry IN LISTS entries)
+  if(NOT entry MATCHES "^([-d])([-rwx]+) root/root +[0-9]+ [-0-9]+ [0-9:]+ \\./usr/(.*)$")
+    message(FATAL_ERROR "the package holds a file not owned by root or not under /usr: ${entry}")
+  endif()
+  set(type ${CMAKE_MATCH_1})
+  set(mode ${CMAKE_MATCH_2})
+  set(path ${CMAKE_MATCH_3})
+  if(type STREQUAL "d")
+    check("mode STREQUAL \"rwxr-xr-x\"" "a folder in the package has mode ${mode}: ${entry}")
+  elseif(path MATCHES "^bin/")
+    check("mode STREQUAL \"rwxr-xr-x\"" "a program in the package has mode ${mode}: ${entry}")
+    list(APPEND packaged ${path})
+  else()
+    check("mode STREQUAL \"rw-r--r--\"" "a file in the package has mode ${mode}: ${entry}")
+    list(APPEND packaged ${path})
+  endif()
+endforeach()
+list(SORT packaged)
+set(expected ${installed_files} ${package_only_files})
+list(SORT expected)
+check("packaged STREQUAL expected" "the package holds ${packaged}, not ${expected}")
 
-# What it unpacks to: the manual page as written, and a zel that refuses
-# to run without a terminal, as the built one does.
-run(dpkg-deb --extract ${packages} ${work}/root)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/man/zel.1 ${work}/root/usr/share/man/man1/zel.1
-                RESULT_VARIABLE differs)
-check("differs EQUAL 0" "the packaged manual page differs from man/zel.1")
+run(dpkg-deb --field ${deb} Package Version Maintainer)
+if(NOT out MATCHES "^Package: zel\nVersion: ([^\n]+)\nMaintainer: [^\n<]+ <[^@> ]+@[^> ]+>\n$")
+  message(FATAL_ERROR "the package's name, version or maintainer's address is missing:\n${out}")
+endif()
+set(version ${CMAKE_MATCH_1})
+
+# lintian finds no error and no warning. (It also reads the manual page
+# with man, and checks the binary is stripped and the copyright file's form.)
+execute_process(COMMAND lintian --fail-on error,warning ${deb}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+check("status EQUAL 0 AND NOT out MATCHES \"(^|\n)[EW]: \""
+      "lintian finds fault with the package (${status}):\n${out}${err}")
+
+# What it unpacks to: the manual page and the changelog as written, the
+# licence in the copyright file, and a zel that refuses to run without a
+# terminal, as the built one does.
+run(dpkg-deb --extract ${deb} ${work}/root)
+set(doc ${work}/root/usr/share/doc/zel)
+run(gzip -dc ${work}/root/usr/share/man/man1/zel.1.gz)
+file(READ ${SOURCE_DIR}/man/zel.1 page)
+check("out STREQUAL page" "the packaged manual page differs from man/zel.1")
+run(gzip -dc ${doc}/changelog.Debian.gz)
+file(READ ${SOURCE_DIR}/packaging/changelog.Debian changelog)
+check("out STREQUAL changelog" "the packaged changelog differs from packaging/changelog.Debian")
+check("changelog MATCHES \"^zel \\\\(${version}\\\\) \""
+      "packaging/changelog.Debian does not begin with the package's version, ${version}")
+string(REGEX REPLACE "-[^-]*$" "" upstream_version "${version}")
+check("page MATCHES \"^\\\\.TH ZEL 1 [^ ]+ \\\"zel ${upstream_version}\\\"\""
+      "man/zel.1 is not for version ${upstream_version}")
+
+# The copyright file, its indentation taken off, holds LICENSE's terms.
+file(READ ${doc}/copyright copyright)
+string(REGEX REPLACE "\n \\.?" "\n" copyright "${copyright}")
+file(READ ${SOURCE_DIR}/LICENSE licence)
+string(REGEX REPLACE "^.*Copyright[^\n]*\n\n" "" terms "${licence}")
+string(FIND "${copyright}" "${terms}" at)
+check("copyright MATCHES \"^Format: \" AND NOT at EQUAL -1"
+      "the copyright file is not in Debian's format or lacks LICENSE's terms:\n${copyright}")
+
 execute_process(COMMAND ${work}/root/usr/bin/zel INPUT_FILE /dev/null RESULT_VARIABLE status
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 check("status EQUAL 1" "the packaged zel, given no terminal, ended with ${status} (${err})")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +169,36 @@ TEST(Content, TitleBlockIsCentred) {
     const std::size_t indent = text.find_first_not_of(' ');
     EXPECT_EQ(2 * indent + (text.size() - indent), 76u) << text;
   }
+}
+
+// Where a line meets the end of the row the reader sees whole words. A line
+// of exactly 80 characters ends a sentence, so the empty row the pager leaves
+// after it reads as a pause, and the next line starts a new one; a longer
+// line breaks at a blank in column 80 and puts one whole word on the next row.
+TEST(Content, WideLinesBreakBetweenWords) {
+  int wide = 0;
+  for (const Article* article : TheIssue.articles) {
+    for (const Page& page : article->pages) {
+      for (std::size_t i = 0; i < page.items.size(); ++i) {
+        const std::string_view text = page.items[i].text;
+        if (page.items[i].kind != PageItem::Kind::Line || text.size() < 80) continue;
+        SCOPED_TRACE(std::string(text));
+        ++wide;
+        if (text.size() == 80) {
+          EXPECT_NE(std::string_view(".?!").find(text.back()), std::string_view::npos);
+          ASSERT_LT(i + 1, page.items.size());
+          const std::string_view next = page.items[i + 1].text;
+          EXPECT_TRUE(std::isupper(static_cast<unsigned char>(next[next.find_first_not_of(' ')])));
+        } else {
+          EXPECT_EQ(text[79], ' ');
+          EXPECT_NE(text[78], ' ');
+          EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(text[80])));
+          EXPECT_EQ(text.find(' ', 80), std::string_view::npos);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wide, 3);
 }
 
 // Shows article `article` up to page `page`, typing `at_page` there.

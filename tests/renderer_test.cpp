@@ -1,5 +1,6 @@
-// The renderer's frames fed to a real terminal emulator: what it shows must
-// be what the virtual screen holds.
+// The renderer's frames fed to a real terminal emulator and to a model of
+// the Linux VT's colours: what both show must be what the virtual screen
+// holds.
 #include <gtest/gtest.h>
 
 #include <vterm.h>
@@ -8,26 +9,34 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "console/cp437.hpp"
 #include "console/renderer.hpp"
+#include "linux_vt.hpp"
 
 namespace zel {
 namespace {
 
+// libvterm, and the Linux VT's colours beside it.
 struct Emulator {
   VTerm* vt;
   VTermScreen* screen;
   int columns, rows;
+  test::LinuxVt linux_vt;
 
-  Emulator(int c, int r) : vt(vterm_new(r, c)), columns(c), rows(r) {
+  Emulator(int c, int r) : vt(vterm_new(r, c)), columns(c), rows(r), linux_vt(c, r) {
     vterm_set_utf8(vt, 1);
     screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
     Feed("\x1b[?7l");
   }
   ~Emulator() { vterm_free(vt); }
-  void Feed(std::string_view bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  void Feed(std::string_view bytes) {
+    vterm_input_write(vt, bytes.data(), bytes.size());
+    linux_vt.Feed(bytes);
+  }
 
   VTermScreenCell At(int x, int y) const {
     VTermScreenCell cell;
@@ -48,8 +57,9 @@ struct Emulator {
 
 bool Blank(std::uint8_t g) { return g == ' ' || g == 0 || g == 255; }
 
-// Every cell the emulator shows at (x, y) looks like `want`.
+// Every cell the emulator and the Linux VT show at (x, y) looks like `want`.
 ::testing::AssertionResult Shows(const Emulator& e, int x, int y, Cell want) {
+  if (auto vt = test::VtShows(e.linux_vt, x, y, want); !vt) return vt;
   const VTermScreenCell cell = e.At(x, y);
   const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
   const char32_t expected = Blank(want.glyph) ? (glyph == 0xA0 ? 0xA0 : U' ') : kCp437ToUnicode[want.glyph];
@@ -60,11 +70,12 @@ bool Blank(std::uint8_t g) { return g == ' ' || g == 0 || g == 255; }
            static_cast<bool>(cell.attrs.blink) == Blinks(want.attribute);
   }
   if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "cell " << x << "," << y << " shows U+" << std::hex
-                                       << static_cast<int>(glyph) << " fg " << std::dec
-                                       << Emulator::Pc(cell.fg) << " bg " << Emulator::Pc(cell.bg)
-                                       << "; wants byte " << int(want.glyph) << " attribute 0x"
-                                       << std::hex << int(want.attribute);
+  return ::testing::AssertionFailure() << (::testing::Message()
+                                           << "cell " << x << "," << y << " shows U+" << std::hex
+                                           << static_cast<int>(glyph) << " fg " << std::dec
+                                           << Emulator::Pc(cell.fg) << " bg " << Emulator::Pc(cell.bg)
+                                           << "; wants byte " << int(want.glyph) << " attribute 0x"
+                                           << std::hex << int(want.attribute));
 }
 
 struct RendererTest : ::testing::Test {
@@ -219,6 +230,47 @@ TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
     e.Feed(RenderFrame(*renderer, screen, 1 + frame % 80, 1 + frame % 25, {80, 25}, false));
     ExpectSame(e);
     ASSERT_EQ(e.Cursor(), (std::pair{1 + frame % 80, 1 + frame % 25})) << "frame " << frame;
+  }
+}
+
+// The SGR between a pen and the cells drawn next: only what changes, 22
+// where a bright foreground's intensity would stay on a Linux VT, a reset
+// and the whole pen where that is shorter.
+TEST_F(RendererTest, ColourChangesTakeTheShortestFormBothTerminalsAgreeOn) {
+  struct Case {
+    TextAttribute pen;                  // every cell of the screen before
+    std::vector<Cell> cells;            // then drawn from column 2 of row 1
+    std::vector<std::string_view> sgr;  // the SGR sequences that frame sends
+  } cases[] = {
+      {0x07, {{'a', 0x0F}}, {"\x1b[97m"}},
+      {0x0F, {{'a', 0x0E}}, {"\x1b[93m"}},
+      {0x0F, {{'a', 0x07}}, {"\x1b[22;37m"}},
+      {0x0F, {{'a', 0x70}}, {"\x1b[0;30;47m"}},     // shorter than 22;30;47
+      {0x0F, {{' ', 0x70}, {'a', 0x70}}, {"\x1b[47m", "\x1b[22;30m"}},  // a blank keeps the intensity
+      {0x8F, {{'a', 0x87}}, {"\x1b[22;37m"}},
+      {0x8F, {{'a', 0x07}}, {"\x1b[0;37;40m"}},     // shorter than 25;22;37
+      {0x87, {{'a', 0x07}}, {"\x1b[25m"}},
+      {0x87, {{'a', 0x10}}, {"\x1b[0;30;44m"}},     // shorter than 25;30;44
+      {0x87, {{'a', 0x8F}}, {"\x1b[97m"}},
+      {0x07, {{'a', 0x1C}}, {"\x1b[91;44m"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "pen 0x" << std::hex << int(c.pen) << ", then 0x"
+                                      << int(c.cells.back().attribute));
+    for (auto& row : screen) std::fill(std::begin(row), std::end(row), Cell{'x', c.pen});
+    auto fresh = std::make_unique<Renderer>();
+    Emulator e(80, 25);
+    e.Feed(RenderFrame(*fresh, screen, 1, 1, {80, 25}, false));
+    for (std::size_t i = 0; i < c.cells.size(); ++i) screen[0][1 + i] = c.cells[i];
+    const std::string_view frame = RenderFrame(*fresh, screen, 1, 1, {80, 25}, false);
+    e.Feed(frame);
+    std::vector<std::string_view> sgr;
+    for (std::size_t at = frame.find("\x1b["); at != std::string_view::npos; at = frame.find("\x1b[", at + 1)) {
+      const std::size_t end = frame.find_first_of("ABCDHm", at + 2);
+      if (frame[end] == 'm') sgr.push_back(frame.substr(at, end - at + 1));
+    }
+    EXPECT_EQ(sgr, c.sgr);
+    ExpectSame(e);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console_fixture.hpp"
@@ -70,6 +71,33 @@ TEST(TitleLogo, StaysInsideItsGeometry) {
       EXPECT_NE(std::string_view("\x20\xDC\xDF\xDB\xDD\xDE\xB1\xB2").find(ch), std::string_view::npos);
     }
     ++row;
+  }
+}
+
+// The frame's sides are the outer halves of columns 20 and 60, flush with the
+// ends of its top and bottom edges, and the two rows of shades under the
+// letters are centred in it: mirrored about column 40 they read the same.
+TEST(TitleLogo, FrameIsFlushAndShadesCentred) {
+  const auto columns = [](std::string_view row) {  // columns 20 to 60
+    std::string out(row.substr(19));
+    out.resize(41, ' ');
+    return out;
+  };
+  const auto mirrored = [](std::string row) {
+    std::reverse(row.begin(), row.end());
+    for (char& ch : row) ch = ch == '\xDD' ? '\xDE' : ch == '\xDE' ? '\xDD' : ch;
+    return row;
+  };
+  EXPECT_EQ(columns(TitleLogo.front()), std::string(41, '\xDC'));
+  EXPECT_EQ(columns(TitleLogo.back()), std::string(41, '\xDF'));
+  for (std::size_t row = 1; row + 1 < TitleLogo.size(); ++row) {
+    SCOPED_TRACE(row + 6);
+    const std::string cells = columns(TitleLogo[row]);
+    EXPECT_EQ(cells.front(), '\xDD');
+    EXPECT_EQ(cells.back(), '\xDE');
+    if (row >= 10) {  // the shades, screen rows 16 and 17
+      EXPECT_EQ(cells, mirrored(cells));
+    }
   }
 }
 

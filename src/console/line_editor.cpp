@@ -1,5 +1,11 @@
 // ReadLine: one edited line from the keyboard, echoed at the cursor and
 // then thrown away.
+//
+// The screen shows the line as the editor holds it, also where the echo
+// wrapped onto the next row: erasing steps back over the wrap to the last
+// column of the row above and blanks the character there, which the
+// backspace of written text (a step left, none at the left edge) would
+// not do.
 #include <algorithm>
 
 #include "console/console.hpp"
@@ -10,15 +16,48 @@ namespace {
 constexpr KeyCode kCtrlA = 1, kCtrlD = 4, kCtrlF = 6, kBackspace = 8, kEnter = 13,
                   kCtrlS = 19, kEsc = 27;
 
+// Where the line's first character was echoed, and the window's scroll count
+// then: the echo on the window's last row scrolls it up, the line with it.
+struct LineStart {
+  int x, y;
+  int scrolls;
+};
+
 void Echo(Console& c, std::uint8_t byte) {
   const char ch = static_cast<char>(byte);
   WriteText(c, std::string_view(&ch, 1));
 }
 
-void EraseOne(Console& c) {
+// Puts the cursor on the cell of the line's character `i`. A character
+// that scrolled out above the window is gone; the cursor stops at the
+// window's top-left cell then (no line of 126 fits so few rows in a page).
+void CursorToCharacter(Console& c, const LineStart& start, int i) {
+  const int width = c.window.x2 - c.window.x1 + 1;
+  const int offset = start.x - c.window.x1 + i;
+  const int y = start.y - (c.scrolls - start.scrolls) + offset / width;
+  if (y < c.window.y1) {
+    c.cursor_x = c.window.x1;
+    c.cursor_y = c.window.y1;
+    return;
+  }
+  c.cursor_x = c.window.x1 + offset % width;
+  c.cursor_y = y;
+}
+
+// Blanks the last character and leaves the cursor on its cell. On the
+// window's last column the blank takes the cursor down a row, never past
+// the last: a character there has scrolled the window already, the cursor
+// standing after it. The blank is written text, so Ctrl-Break acts after
+// it, with the cursor back on its cell.
+void EraseOne(Console& c, const LineStart& start) {
   if (c.line.length == 0) return;
   --c.line.length;
-  WriteText(c, "\b \b");
+  CursorToCharacter(c, start, c.line.length);
+  const int x = c.cursor_x, y = c.cursor_y;
+  WriteTextUnchecked(c, " ");
+  c.cursor_x = x;
+  c.cursor_y = y;
+  WriteText(c, {});
 }
 
 void RestoreOne(Console& c) {
@@ -31,6 +70,7 @@ void RestoreOne(Console& c) {
 void ReadLine(Console& c) {
   LineBuffer& line = c.line;
   line.length = 0;
+  const LineStart start{c.cursor_x, c.cursor_y, c.scrolls};
   for (;;) {
     const KeyCode code = ReadKeyCodeAt(c, WaitSite::ReadLine);
     switch (code) {
@@ -43,11 +83,11 @@ void ReadLine(Console& c) {
         return;
       case kBackspace:
       case kCtrlS:
-        EraseOne(c);
+        EraseOne(c, start);
         break;
       case kEsc:
       case kCtrlA:
-        while (line.length > 0) EraseOne(c);
+        while (line.length > 0) EraseOne(c, start);
         break;
       case kCtrlD:
         RestoreOne(c);

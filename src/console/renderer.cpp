@@ -48,6 +48,8 @@ struct Out {
     p += s.size();
   }
   void Put(char c) { *p++ = c; }
+  // What was put since `start`.
+  std::string_view From(const char* start) const { return {start, static_cast<std::size_t>(p - start)}; }
   void Num(int n) {
     if (n >= 10) Put(static_cast<char>('0' + n / 10));
     Put(static_cast<char>('0' + n % 10));
@@ -152,52 +154,81 @@ struct Frame {
     for (int gap = r.cursor_x; gap < x; ++gap) Draw(gap, y, row[gap - 1]);
   }
 
+  // SGR for the pen to draw `cell`: only what changes, or a reset and the
+  // whole pen when that is shorter. Bright foregrounds are 90-97, which a
+  // Linux VT takes as the colour plus intensity, and the intensity lasts
+  // until 22 or 0: a normal foreground after a bright one cancels it, so
+  // that the VT and terminals that keep 90-97 apart from bold show the same.
   void Pen(Cell cell) {
     const TextAttribute want = cell.attribute;
     const bool blank = IsBlank(cell.glyph);
     if (!r.pen_known) {
-      out.Put("\x1b[0;");
-      PutForeground(want);
-      out.Put(';');
-      PutBackground(want);
-      if (Blinks(want)) out.Put(";5");
-      out.Put('m');
-      r.pen = want;
-      r.pen_known = true;
-      return;
+      PutPen(out, want);
+    } else {
+      const bool fg = !blank && Foreground(want) != Foreground(r.pen);
+      const bool bg = Background(want) != Background(r.pen);
+      const bool blink = !blank && Blinks(want) != Blinks(r.pen);
+      if (!fg && !bg && !blink) return;
+      char changes[24], reset[24];
+      Out change{changes}, whole{reset};
+      PutChanges(change, want, fg, bg, blink, fg && r.pen_intense && Foreground(want) < 8);
+      PutPen(whole, want);
+      if (change.From(changes).size() <= whole.From(reset).size()) {
+        out.Put(change.From(changes));
+        // A blank keeps the pen's foreground and blink: they do not show on it.
+        r.pen = blank ? static_cast<TextAttribute>((r.pen & 0x8F) | (want & 0x70)) : want;
+        if (fg) r.pen_intense = Foreground(want) >= 8;
+        return;
+      }
+      out.Put(whole.From(reset));
     }
-    const bool fg = !blank && Foreground(want) != Foreground(r.pen);
-    const bool bg = Background(want) != Background(r.pen);
-    const bool blink = !blank && Blinks(want) != Blinks(r.pen);
-    if (!fg && !bg && !blink) return;
-    out.Put("\x1b[");
+    r.pen = want;
+    r.pen_intense = Foreground(want) >= 8;
+    r.pen_known = true;
+  }
+
+  // The whole pen after a reset: foreground, background, blink if on.
+  static void PutPen(Out& o, TextAttribute want) {
+    o.Put("\x1b[0;");
+    PutForeground(o, want);
+    o.Put(';');
+    PutBackground(o, want);
+    if (Blinks(want)) o.Put(";5");
+    o.Put('m');
+  }
+
+  // What changes, in the order blink, intensity, foreground, background.
+  static void PutChanges(Out& o, TextAttribute want, bool fg, bool bg, bool blink, bool dim) {
+    o.Put("\x1b[");
     bool first = true;
     auto separate = [&] {
-      if (!first) out.Put(';');
+      if (!first) o.Put(';');
       first = false;
     };
     if (blink) {
       separate();
-      out.Put(Blinks(want) ? "5" : "25");
+      o.Put(Blinks(want) ? "5" : "25");
+    }
+    if (dim) {
+      separate();
+      o.Put("22");
     }
     if (fg) {
       separate();
-      PutForeground(want);
+      PutForeground(o, want);
     }
     if (bg) {
       separate();
-      PutBackground(want);
+      PutBackground(o, want);
     }
-    out.Put('m');
-    // A blank keeps the pen's foreground and blink: they do not show on it.
-    r.pen = blank ? static_cast<TextAttribute>((r.pen & 0x8F) | (want & 0x70)) : want;
+    o.Put('m');
   }
 
-  void PutForeground(TextAttribute a) {
+  static void PutForeground(Out& o, TextAttribute a) {
     const int fg = Foreground(a);
-    out.Num((fg < 8 ? 30 : 90) + Ansi(fg & 7));
+    o.Num((fg < 8 ? 30 : 90) + Ansi(fg & 7));
   }
-  void PutBackground(TextAttribute a) { out.Num(40 + Ansi(Background(a))); }
+  static void PutBackground(Out& o, TextAttribute a) { o.Num(40 + Ansi(Background(a))); }
 
   void Draw(int x, int y, Cell cell) {
     MoveTo(x, y);

@@ -19,6 +19,9 @@ struct Renderer {
   int cursor_x = 0, cursor_y = 0;  // the terminal's cursor, 0 when unknown
   bool pen_known = false;
   TextAttribute pen = 0;
+  // Intensity, as a Linux VT keeps it: turned on by a bright foreground
+  // (90-97), off only by 22 or 0. Known with the pen.
+  bool pen_intense = false;
   char frame[kFrameCapacity];
 };
 
@@ -28,7 +31,9 @@ struct Renderer {
 // written. Assumes the terminal runs with autowrap off.
 //
 // Few bytes: only cells that look different are drawn (a blank shows only its
-// background), SGR only for what changes, and the cursor goes by the shortest
+// background), SGR only for what changes (or a reset and the whole pen, when
+// shorter; 22 where a Linux VT would keep a bright foreground's intensity
+// for a normal one), and the cursor goes by the shortest
 // of CUP, CUF/CUB/CUD/CUU, CR, BS and CR LF; a gap of unchanged cells is drawn
 // again instead when that is shorter and the pen fits them. Runs of blanks
 // are written as blanks: ECH and EL would be shorter, but GNU screen (without

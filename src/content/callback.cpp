@@ -22,13 +22,13 @@ constexpr PageItem kPage1[] = {
     Line("            BEATING CALLBACK: WHERE CALL-BACK MODEMS FALL SHORT"),
     Line("                             by The Rotary Monk"),
     BlankLine(),
-    Line("  Every few months somebody tells me that their system is safe because it sits"),
+    Line("  Every few months a sysop tells me that their system is safe because it sits"),
     Line("behind a call-back modem. Call-back is a good idea, and it stops a lot of"),
     Line("casual trouble, but it is only as good as the way it is set up, and plenty of"),
     Line("them are set up badly. This month we look at how call-back works, the ways it"),
     Line("gets beaten, and what the people who run it can do about each of them. As"),
     Line("always this column is written for those who keep systems running; if you came"),
-    Line("for a recipe for getting into somebody else's, there is none here."),
+    Line("for a recipe for getting into other people's machines, there is none here."),
     BlankLine(),
     Line(" The idea is simple. A user dials in, and the call-back unit, or the software"),
     Line("behind the modem, answers. It asks for an ID, often a password as well, and"),
@@ -44,45 +44,47 @@ constexpr PageItem kPage1[] = {
 };
 
 // Page 2: the first weakness, the line itself. Starts on row 4 of the page
-// window; the second line of text is exactly one row wide.
+// window; the second line of text is exactly one row wide and ends a
+// sentence, so the empty row after it falls between two thoughts.
 constexpr PageItem kPage2[] = {
     StartRow(4),
     Line("  The first weakness is the phone line itself. When the system hangs up, it"),
-    Line("takes it for granted that the call is over, and on a good many exchanges that is"),
-    Line("simply not true. A call is held up by the party who placed it, and the line is"),
-    Line("released only when the caller hangs up as well, or when the exchange gives up"),
-    Line("waiting, which can take anything from a few seconds to half a minute. A"),
-    Line("call-back unit that takes the line the moment it has dropped its end, and dials"),
-    Line("at once without listening for dial tone, may find that it is still connected to"),
-    Line("whoever rang it in the first place, and will carry on the session with that"),
-    Line("caller instead of the user on file. Nothing in the unit is broken: it has"),
-    Line("simply trusted hanging up to end the call, and a machine that trusts that is"),
-    Line("not checking who it talks to at all. The units most at risk are the cheap ones"),
-    Line("that share a single line between the calls coming in and the calls going out,"),
-    Line("and their manuals rarely say a word about it. Worse still are systems that let"),
-    Line("the user type in the number to be called back on. That is handy for staff on"),
-    Line("the road, but it is no security at all, since the number on file is then"),
-    Line("whatever the caller says it is. Know which kind you own before you rely on it."),
-    Line("If the manual does not say, ask the maker, and get the answer in writing."),
+    Line("takes it for granted that the call is over. On a great many exchanges it is not."),
+    Line("A call is held up by the party who placed it, and the line is released only"),
+    Line("when the caller hangs up as well, or when the exchange gives up waiting, which"),
+    Line("can take anything from a few seconds to half a minute. A call-back unit that"),
+    Line("takes the line the moment it has dropped its end, and dials at once without"),
+    Line("listening for dial tone, may find that it is still connected to whoever rang"),
+    Line("it in the first place, and will carry on the session with that caller instead"),
+    Line("of the user on file. Nothing in the unit is broken: it has simply trusted"),
+    Line("hanging up to end the call, and a machine that trusts that is not checking who"),
+    Line("it talks to at all. The units most at risk are the cheap ones that share a"),
+    Line("single line between the calls coming in and the calls going out, and their"),
+    Line("manuals rarely say a word about it. Worse still are systems that let the user"),
+    Line("type in the number to be called back on. That is handy for staff on the road,"),
+    Line("but it is no security at all, since the number on file is then whatever the"),
+    Line("caller says it is. Know which kind you own before you rely on it. If the"),
+    Line("manual does not say, ask the maker, and get the answer in writing."),
 };
 
-// Page 3: the second weakness, the number on file. Starts on row 5; the
-// second line runs 3 characters onto the next row, the fourth is exactly
-// one row wide.
+// Page 3: the second weakness, the number on file. Starts on row 5. The
+// second line of text runs past the row: its 80th character is a blank and
+// its last 3, a word and its full stop, stand alone on the next row. The
+// fourth is exactly one row wide and ends a sentence, like the one on page 2.
 constexpr PageItem kPage3[] = {
     StartRow(5),
-    Line("  The second weakness is the number on file. Call-back proves only that"),
-    Line("somebody answered a certain telephone; it says nothing whatever about who that was,"),
-    Line("or where. Many exchanges now sell call forwarding, and a line that has been"),
-    Line("forwarded rings wherever its owner, or whoever has talked the phone company into"),
-    Line("it, last told it to ring. Numbers are shared, too. A call-back to an office"),
-    Line("switchboard, a dormitory hall or a house with five modem owners in it can be"),
-    Line("answered by any of them. And the list itself is a target. Users move, and"),
-    Line("somebody has to change their numbers; if the person at the help desk will"),
-    Line("change one for a friendly voice on the phone who says that they are Bob from"),
-    Line("accounts and that they are working from home this week, then the whole system"),
-    Line("is only as strong as that person's patience. Most of the call-back systems that"),
-    Line("fail in real life fail here, at a desk, and not in the wires."),
+    Line("  The second weakness is the number on file. Call-back proves only that the"),
+    Line("phone at that number was picked up; it says nothing whatever about who answered it."),
+    Line("Nor does it say where. Many exchanges now sell call forwarding, and a line"),
+    Line("that has been forwarded rings wherever its owner, or a fast talker, has sent it."),
+    Line("Numbers are shared, too. A call-back to an office switchboard, a dormitory"),
+    Line("hall or a house with five modem owners in it can be answered by any of them."),
+    Line("And the list itself is a target. Users move, and their numbers have to be"),
+    Line("changed; if the person at the help desk will change one for a friendly voice"),
+    Line("on the phone who says that they are Bob from accounts and that they are"),
+    Line("working from home this week, then the whole system is only as strong as that"),
+    Line("person's patience. Most call-back systems that fail in real life fail here, at"),
+    Line("a desk, and not in the wires."),
     BlankLine(),
 };
 

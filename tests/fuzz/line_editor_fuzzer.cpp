@@ -2,8 +2,13 @@
 // shape: the line never holds more than 126 characters, the echo never
 // touches a cell outside the window, the cursor never leaves it, Enter
 // leaves the cursor at the window's left edge, and the only way out is
-// Ctrl-Break.
+// Ctrl-Break. While the line's start is inside the window (the echo on the
+// last row scrolls it up), the screen shows the line the editor holds, from
+// its start across every wrap, erased cells blank after it, the cursor
+// after its last character.
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "scripted_terminal.hpp"
 
@@ -43,6 +48,33 @@ void RequireOutsideUntouched(const Console& c, const Window& w) {
   }
 }
 
+constexpr TextAttribute kEcho = 0x08;
+
+// Where a line began, and what is known of how long it grew.
+struct LineStart {
+  int x, y, scrolls;
+  int most = 0;  // the most characters seen held
+};
+
+void RequireScreenShowsLine(const Console& c, LineStart& start) {
+  const Window& w = c.window;
+  const int width = w.x2 - w.x1 + 1;
+  const int top = start.y - (c.scrolls - start.scrolls);
+  if (top < w.y1) return;  // scrolled out: what is left is only kept inside the window
+  start.most = std::max(start.most, c.line.length);
+  const auto at = [&](int i) {
+    const int offset = start.x - w.x1 + i;
+    return std::pair{w.x1 + offset % width, top + offset / width};
+  };
+  for (int i = 0; i < start.most; ++i) {
+    const auto [x, y] = at(i);
+    const Cell want{i < c.line.length ? c.line.chars[i] : std::uint8_t{' '}, kEcho};
+    Require(c.cells[y - 1][x - 1] == want, i < c.line.length ? "a character of the line not where the echo puts it"
+                                                              : "an erased character still on the screen");
+  }
+  Require(at(c.line.length) == std::pair{c.cursor_x, c.cursor_y}, "cursor not after the line's last character");
+}
+
 }  // namespace
 }  // namespace zel::fuzz
 
@@ -59,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Window& w = place.window;
   SetWindow(c, w.x1, w.y1, w.x2, w.y2);
   MoveCursor(c, place.x, place.y);
-  SetTextColor(c, 8);
+  SetTextColor(c, kEcho);
   SetBackground(c, 0);
 
   const auto check = [&] {
@@ -69,10 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "window changed");
     RequireOutsideUntouched(c, w);
   };
-  terminal.before_read = check;
+  LineStart start{};
+  terminal.before_read = [&] {
+    check();
+    RequireScreenShowsLine(c, start);
+  };
   terminal.on_frame = [&](std::string_view) { check(); };
   try {
     for (;;) {
+      start = {c.cursor_x, c.cursor_y, c.scrolls};
       ReadLine(c);
       check();
       Require(c.cursor_x == w.x1, "Enter left the cursor off the window's left edge");

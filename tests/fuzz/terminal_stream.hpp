@@ -4,7 +4,7 @@
 //   CR, LF, BS, BEL
 //   ESC [ H, ESC [ r H, ESC [ r ; c H          cursor position
 //   ESC [ A/B/C/D, ESC [ n A/B/C/D            cursor up/down/forward/back
-//   ESC [ p ; ... m                           colours (0, 5, 25, 30-37, 40-47, 90-97)
+//   ESC [ p ; ... m                           colours (0, 5, 22, 25, 30-37, 40-47, 90-97)
 //   ESC [ ? 25 l/h, ESC [ ? 7 l/h             cursor hidden/shown, autowrap off/on
 // Anything else (a typed control byte echoed raw, a C1 code, broken UTF-8, a
 // foreign sequence) could act on the terminal, and is a fault.
@@ -163,8 +163,8 @@ class TerminalStream {
         if (count == 0) return Fail("colour sequence without parameters", i);
         for (int p = 0; p < count; ++p) {
           const int v = params[p];
-          const bool known = v == 0 || v == 5 || v == 25 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47) ||
-                             (v >= 90 && v <= 97);
+          const bool known = v == 0 || v == 5 || v == 22 || v == 25 || (v >= 30 && v <= 37) ||
+                             (v >= 40 && v <= 47) || (v >= 90 && v <= 97);
           if (!known) return Fail("colour parameter the renderer never sends", i);
         }
         return k + 1;

@@ -1,0 +1,164 @@
+// The line editor's echo across the wrap: erasing steps back over it to the
+// row above, erasing all clears every row the line took and leaves the
+// cursor where the line began (where it now begins, when the echo on the
+// page window's last row scrolled it up), and restoring echoes from there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "console_fixture.hpp"
+
+namespace zel::test {
+namespace {
+
+constexpr TextAttribute kEcho = 0x08;      // the attribute at a page break
+constexpr Cell kPage{'.', 0x07};           // what the page window showed
+constexpr Cell kAbove{'#', 0x1E};          // rows 1-3, outside the window
+constexpr int kTop = 4, kBottom = 25;      // the page window
+
+// Typed characters that differ from their neighbours, so that an echo one
+// cell off shows.
+std::string Typed(int n) {
+  constexpr std::string_view kCycle = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s;
+  for (int i = 0; i < n; ++i) s += kCycle[static_cast<std::size_t>(i) % kCycle.size()];
+  return s;
+}
+
+std::string Times(std::string_view key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += key;
+  return s;
+}
+
+struct WrapCase {
+  const char* name;
+  int x, y;                        // the cursor when the line begins
+  std::vector<std::string> input;  // "\x1b" alone stands for a lone Esc
+  std::string held;                // the line the editor then holds
+  int most;                        // the most characters it held
+  int scrolls;                     // times the echo scrolled the window
+};
+
+// The screen a correct echo leaves: the page scrolled `scrolls` times, the
+// cells the line ever took blank in the echo's attribute, the held line on
+// them, and the cursor after it; the line begins `scrolls` rows higher.
+struct Expected {
+  Screen cells;
+  int cursor_x, cursor_y;
+};
+
+Expected ExpectedScreen(const WrapCase& wc) {
+  Expected e{};
+  for (int y = 1; y <= kScreenHeight; ++y) {
+    for (int x = 1; x <= kScreenWidth; ++x) {
+      const int from = y + wc.scrolls;
+      e.cells[y - 1][x - 1] = y < kTop ? kAbove : from <= kBottom ? kPage : Cell{' ', kEcho};
+    }
+  }
+  const auto at = [&](int i) {
+    const int offset = wc.x - 1 + i;
+    return std::pair{1 + offset % kScreenWidth, wc.y - wc.scrolls + offset / kScreenWidth};
+  };
+  for (int i = 0; i < wc.most; ++i) {
+    const auto [x, y] = at(i);
+    const std::uint8_t glyph = i < static_cast<int>(wc.held.size()) ? static_cast<std::uint8_t>(wc.held[i]) : ' ';
+    e.cells[y - 1][x - 1] = {glyph, kEcho};
+  }
+  std::tie(e.cursor_x, e.cursor_y) = at(static_cast<int>(wc.held.size()));
+  return e;
+}
+
+// Every cell, glyph and attribute, or the first that differs.
+::testing::AssertionResult SameCells(const Screen& got, const Screen& want) {
+  for (int y = 1; y <= kScreenHeight; ++y) {
+    for (int x = 1; x <= kScreenWidth; ++x) {
+      const Cell g = got[y - 1][x - 1], w = want[y - 1][x - 1];
+      if (g == w) continue;
+      return ::testing::AssertionFailure() << (::testing::Message()
+                                               << "cell " << x << "," << y << " holds '" << g.glyph << "' 0x"
+                                               << std::hex << int(g.attribute) << ", wants '" << w.glyph
+                                               << "' 0x" << int(w.attribute));
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(LineEditor, ErasesAndRestoresAcrossTheWrap) {
+  const std::string bs = "\b", ctrl_s = "\x13", ctrl_a = "\x01", ctrl_d = "\x04", ctrl_f = "\x06";
+  const WrapCase cases[] = {
+      // Halfway down the page: the line wraps from row 15 to row 16.
+      {"81 then Backspace", 1, 15, {Typed(81) + bs}, Typed(80), 81, 0},
+      {"81 then two Backspaces erase the 80th", 1, 15, {Typed(81) + bs + bs}, Typed(79), 81, 0},
+      {"Backspace at exactly 80 steps back over the wrap", 1, 15, {Typed(80) + bs}, Typed(79), 80, 0},
+      {"Ctrl-S at exactly 80", 1, 15, {Typed(80) + ctrl_s}, Typed(79), 80, 0},
+      {"a character typed after stepping back wraps again", 1, 15, {Typed(80) + bs + "Z"}, Typed(79) + "Z", 80, 0},
+      {"100 then Esc", 1, 15, {Typed(100), "\x1b"}, "", 100, 0},
+      {"100 then Ctrl-A", 1, 15, {Typed(100) + ctrl_a}, "", 100, 0},
+      {"Esc then Ctrl-F echoes all once", 1, 15, {Typed(100), "\x1b", ctrl_f}, Typed(100), 100, 0},
+      {"Ctrl-A then Ctrl-D across the wrap", 1, 15, {Typed(100) + ctrl_a + Times(ctrl_d, 81)}, Typed(81), 100, 0},
+      {"Backspaces then Ctrl-D back to the wrap", 1, 15, {Typed(100) + Times(bs, 25) + Times(ctrl_d, 5)},
+       Typed(80), 100, 0},
+      {"all 126 then Esc", 1, 15, {Typed(130), "\x1b"}, "", 126, 0},
+      {"from column 41 the wrap comes after 40", 41, 15, {Typed(50) + Times(bs, 11)}, Typed(39), 50, 0},
+      {"from column 41, Esc and Ctrl-F", 41, 15, {Typed(50) + ctrl_a + ctrl_f}, Typed(50), 50, 0},
+      // On the window's last row: the wrap scrolls the page, and the line
+      // now begins on row 24.
+      {"row 25: 81 then two Backspaces", 1, 25, {Typed(81) + bs + bs}, Typed(79), 81, 1},
+      {"row 25: Backspace at exactly 80", 1, 25, {Typed(80) + bs}, Typed(79), 80, 1},
+      {"row 25: 100 then Esc", 1, 25, {Typed(100), "\x1b"}, "", 100, 1},
+      {"row 25: 100 then Ctrl-A", 1, 25, {Typed(100) + ctrl_a}, "", 100, 1},
+      {"row 25: Esc then Ctrl-F does not scroll again", 1, 25, {Typed(100), "\x1b", ctrl_f}, Typed(100), 100, 1},
+      {"row 25: Esc then typing", 1, 25, {Typed(100), "\x1b", "xyz"}, "xyz", 100, 1},
+      {"row 25: Ctrl-A then Ctrl-D", 1, 25, {Typed(100) + ctrl_a + Times(ctrl_d, 80)}, Typed(80), 100, 1},
+      {"row 25 from column 41: 126 scroll twice, then Esc", 41, 25, {Typed(126), "\x1b"}, "", 126, 2},
+      {"row 25 from column 41: 126, Esc, Ctrl-F", 41, 25, {Typed(126), "\x1b", ctrl_f}, Typed(126), 126, 2},
+  };
+  for (const WrapCase& wc : cases) {
+    SCOPED_TRACE(wc.name);
+    Bench b;
+    for (int y = 1; y <= kScreenHeight; ++y) {
+      for (Cell& cell : b.c().cells[y - 1]) cell = y < kTop ? kAbove : kPage;
+    }
+    SetWindow(b.c(), 1, kTop, kScreenWidth, kBottom);
+    MoveCursor(b.c(), wc.x, wc.y - kTop + 1);
+    SetTextColor(b.c(), kEcho);
+    for (const std::string& chunk : wc.input) {
+      if (chunk == "\x1b") {
+        b.Esc();
+      } else {
+        b.Type(chunk);
+      }
+    }
+    ASSERT_EQ(RunProgram([&] { ReadLine(b.c()); }), kWaiting);
+    const Expected e = ExpectedScreen(wc);
+    EXPECT_EQ(b.c().scrolls, wc.scrolls);
+    EXPECT_EQ(b.c().line.length, static_cast<int>(wc.held.size()));
+    EXPECT_EQ(std::pair(b.c().cursor_x, b.c().cursor_y), std::pair(e.cursor_x, e.cursor_y));
+    EXPECT_TRUE(SameCells(b.c().cells, e.cells));
+  }
+}
+
+// Enter after erasing back across the wrap ends the line right below what
+// is left of it, and the next line's Ctrl-F echoes what was held there.
+TEST(LineEditor, EnterAfterErasingEndsBelowWhatIsLeft) {
+  Bench b;
+  SetWindow(b.c(), 1, kTop, kScreenWidth, kBottom);
+  MoveCursor(b.c(), 1, 12);
+  b.Type(Typed(85) + "\b\b\b\b\b\b\r\x06\r");
+  EXPECT_EQ(RunProgram([&] {
+              ReadLine(b.c());
+              ReadLine(b.c());
+            }),
+            ExitedWith(-1));
+  EXPECT_EQ(RowText(b.c(), 15), Typed(79));
+  EXPECT_EQ(RowText(b.c(), 16), Typed(79));
+  EXPECT_EQ(RowText(b.c(), 17), "");
+  EXPECT_EQ(std::pair(b.c().cursor_x, b.c().cursor_y), std::pair(1, 17));
+}
+
+}  // namespace
+}  // namespace zel::test

@@ -1,0 +1,48 @@
+// A walk through the whole reader: the title screen, the menu, every page
+// of every article, each end wait and the title screen after it, and Esc at
+// the menu to end.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "console_fixture.hpp"
+
+namespace zel::test {
+
+enum class Wait { Menu, PageBreak, EndWait };
+
+// Keys that answer the wait the reader is at.
+struct Step {
+  std::string_view keys;
+  Wait wait;
+};
+
+// Every page of every article, then Esc at the menu.
+inline const std::vector<Step> kWalkthrough = [] {
+  std::vector<Step> steps = {{kEnter, Wait::Menu}, {kEnter, Wait::Menu}};  // News, open it
+  const auto article = [&](int breaks, std::string_view end_key) {
+    for (int i = 0; i < breaks; ++i) steps.push_back({kEnter, Wait::PageBreak});
+    steps.push_back({end_key, Wait::EndWait});  // left for the menu
+  };
+  article(2, kRight);  // the menu reads Right: News, then Hacking Internet
+  steps.push_back({kEnter, Wait::Menu});
+  article(5, kRight);
+  steps.push_back({kRight, Wait::Menu});  // Beating CallBack
+  steps.push_back({kEnter, Wait::Menu});
+  article(3, "x");  // News
+  steps.push_back({"\x1b", Wait::Menu});
+  return steps;
+}();
+
+// Types the first `count` steps, each after a pause so that the reader
+// shows a frame at every wait; the last Esc times out on a pause.
+inline void TypeSteps(Bench& b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    b.terminal.Pause();
+    b.Type(kWalkthrough[i].keys);
+  }
+  b.terminal.Pause();
+}
+
+}  // namespace zel::test
