@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # initramfs.sh ZEL OUT: a gzipped cpio archive for the Linux console test.
 # It holds busybox (static), zel with the shared libraries it loads, and an
-# /init that runs zel on tty1 and answers the test on the serial line ttyS0:
+# /init that runs zel on tty1, names the console drivers ("console-driver
+# ...") and answers the test on the serial line ttyS0:
 #   "screen N" -> "screen-begin N", /dev/vcsa1 as hex (xxd -p), "screen-end"
 #   "status"   -> "zel-running" or "zel-exit STATUS"
 #   "off"      -> powers the machine off
@@ -47,6 +48,7 @@ stty raw -echo
 # tty1 is zel's controlling terminal, as a login's would be; the shell here
 # never writes to it.
 (setsid -c zel </dev/tty1 >/dev/tty1 2>&1; echo "zel-exit $?" >/tmp/status) &
+echo console-driver $(cat /sys/class/vtconsole/vtcon*/name)
 echo zel-started
 while read -r command number; do
   case $command in

@@ -174,6 +174,7 @@ class Lines {
         std::string line = buffer_.substr(0, end);
         buffer_.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        seen_ = seen_.substr(seen_.size() > 4000 ? seen_.size() - 4000 : 0) + line + "\n";
         return line;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -185,6 +186,8 @@ class Lines {
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
   }
+  // The last few thousand characters of what came, for failure messages.
+  const std::string& Seen() const { return seen_; }
   // Lines up to and including the first that starts with `prefix`.
   std::optional<std::string> Until(std::string_view prefix, Clock::time_point deadline) {
     while (auto line = Next(deadline)) {
@@ -196,6 +199,7 @@ class Lines {
  private:
   Fd fd_;
   std::string buffer_;
+  std::string seen_;
 };
 
 Clock::time_point In(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
@@ -383,8 +387,11 @@ class Machine {
       why = "qemu did not start: " + ReadFile(log_);
       return false;
     }
-    if (!serial_->Until("zel-started", In(timeout_ms))) {
-      why = "the guest did not start zel within " + std::to_string(timeout_ms / 1000) + " s: " + ReadFile(log_);
+    const auto drivers = serial_->Until("console-driver ", In(timeout_ms));
+    if (drivers) console_drivers_ = drivers->substr(15);
+    if (!drivers || !serial_->Until("zel-started", In(timeout_ms))) {
+      why = "the guest did not start zel within " + std::to_string(timeout_ms / 1000) + " s; qemu: " +
+            ReadFile(log_) + "\nthe serial line:\n" + serial_->Seen();
       return false;
     }
     return true;
@@ -400,6 +407,9 @@ class Machine {
       waitpid(pid_, &status, 0);
     }
   }
+
+  // The kernel's console drivers, as /sys/class/vtconsole names them.
+  const std::string& ConsoleDrivers() const { return console_drivers_; }
 
   // Presses and releases each key in turn; qemu holds each for 100 ms.
   bool Press(const Stroke& key) {
@@ -454,6 +464,7 @@ class Machine {
   pid_t pid_ = -1;
   std::unique_ptr<Lines> serial_, qmp_;
   int screens_ = 0;
+  std::string console_drivers_;
 };
 
 // ---- The walkthrough ----
@@ -520,7 +531,9 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
   std::string why;
   const auto machine = BootMachine(kernel, initrd, why);
   ASSERT_TRUE(machine) << why;
-  std::cout << "booted in " << SecondsSince(start) << " s\n";
+  std::cout << "booted in " << SecondsSince(start) << " s, console drivers: " << machine->ConsoleDrivers() << "\n";
+  // vgacon: the VGA's own text mode, as on a PC booted without a framebuffer.
+  ASSERT_NE(machine->ConsoleDrivers().find("VGA+"), std::string::npos) << machine->ConsoleDrivers();
 
   const auto walk = Clock::now();
   std::optional<int> want_status;
@@ -531,8 +544,8 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
     want_status = want.exit_status;
     const std::string differences = AwaitScreen(*machine, want, i == 0 ? kFirstScreenTimeoutMs : kScreenTimeoutMs);
     // Later steps still run: each shows what the console makes of its screen.
-    EXPECT_TRUE(differences.empty()) << "the console does not show " << scene.title << " (" << scene.name << "):\n"
-                               << differences;
+    EXPECT_TRUE(differences.empty()) << "the console does not show " << scene.title << " (" << scene.name
+                                     << "):\n" << differences;
   }
   ASSERT_TRUE(want_status) << "the virtual console did not end after the walkthrough";
   std::optional<int> status;
