@@ -148,27 +148,37 @@ long StatusKb(pid_t pid, const std::string& name) {  // VmRSS, VmHWM, ...
   return -1;
 }
 
-// Waits until `pid` has ended (a zombie not yet reaped) or is gone.
-bool WaitEnded(pid_t pid, int timeout_ms) {
+// Waits until `pid` has ended (a zombie not yet reaped) or is gone. With
+// `cpu_ms`, the CPU time it had when last seen: a process reaped by a parent
+// of its own takes its figures with it.
+bool WaitEnded(pid_t pid, int timeout_ms, long* cpu_ms = nullptr) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (Clock::now() < deadline) {
     const char state = ProcState(pid);
-    if (state == 'Z' || state == '?') return true;
+    if (state == '?') return true;
+    if (cpu_ms != nullptr) *cpu_ms = std::max(*cpu_ms, CpuMs(pid));
+    if (state == 'Z') return true;
     usleep(2000);
   }
   return false;
 }
 
-// The zel started by the shell `parent`, once it has been exec'd.
-pid_t ChildZel(pid_t parent, int timeout_ms = 5000) {
+// The zel started by the shell `ancestor` (a child, or a child's child...),
+// once it has been exec'd.
+pid_t ChildZel(pid_t ancestor, int timeout_ms = 5000) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  const std::string path = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
   while (Clock::now() < deadline) {
-    std::ifstream in(path);
-    for (pid_t child; in >> child;) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      if (comm >> name && name == "zel") return child;
+    std::vector<pid_t> pending{ancestor};
+    while (!pending.empty()) {
+      const pid_t parent = pending.back();
+      pending.pop_back();
+      std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+      for (pid_t child; in >> child;) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        if (comm >> name && name == "zel") return child;
+        pending.push_back(child);
+      }
     }
     usleep(5000);
   }
@@ -467,8 +477,10 @@ struct SecondPty {
 // The keyboard fails while zel waits, at every kind of wait: it hangs up
 // (its next read gives end of file), or it is a pty master whose other end
 // has closed (poll reports the hang-up; a read would give EIO). zel reads it
-// on standard input and draws on the pty under test, which it does not
-// control, so no SIGHUP comes first.
+// on standard input, as the controlling terminal of a session of its own
+// (setsid, and a session leader opening it), and draws on the pty under
+// test. No SIGHUP comes first: on a hang-up it goes to the session leader,
+// a shell that ignores it and waits for zel; the master's slave just closes.
 TEST(Faults, KeyReadFailsAtEveryWait) {
   REQUIRE_ZEL(path);
   enum Kind { EndOfFile, IoError };
@@ -481,17 +493,22 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       int typing_fd;
       std::string command;
       int passed = -1;
+      // In the new session the shell opens the keyboard's slave: that makes
+      // it the controlling terminal.
+      const std::string session = "exec setsid -w sh -c '";
+      const std::string arguments = "' \"$0\" " + keyboard.slave_path;
       if (kind == EndOfFile) {
-        command = "exec \"$0\" <" + keyboard.slave_path;
+        command = session + "trap \"\" HUP; exec 3<>\"$1\"; \"$0\" <&3 3<&-" + arguments;
         typing_fd = keyboard.master;
       } else {
         // The master goes to zel as a single-digit fd (all the shell knows).
-        for (int fd = 3; fd <= 9 && passed < 0; ++fd) {
+        for (int fd = 4; fd <= 9 && passed < 0; ++fd) {
           if (fcntl(fd, F_GETFD) < 0) passed = fd;
         }
-        ASSERT_GE(passed, 0) << "no free fd from 3 to 9";
+        ASSERT_GE(passed, 0) << "no free fd from 4 to 9";
         ASSERT_EQ(dup2(keyboard.master, passed), passed);
-        command = "exec \"$0\" <&" + std::to_string(passed) + " " + std::to_string(passed) + "<&-";
+        const std::string fd = std::to_string(passed);
+        command = session + "exec 3<>\"$1\"; exec 3<&-; exec \"$0\" <&" + fd + " " + fd + "<&-" + arguments;
         typing_fd = keyboard.slave;
       }
       termios keyboard_modes{};
@@ -499,17 +516,19 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       Zel z("/bin/sh", {"-c", command, *path});
       if (passed >= 0) close(passed);
       ASSERT_TRUE(z.ShowsTyped());
-      const pid_t zel = z.pty->Pid();  // the shell exec'd zel
+      const pid_t zel = ChildZel(z.pty->Pid());
+      ASSERT_GT(zel, 0);
       ASSERT_TRUE(keyboard.Type(wait.keys, typing_fd));
       z.typed += wait.keys;
       ASSERT_TRUE(z.ShowsTyped());
 
       const long cpu_before = CpuMs(zel);
+      long cpu_at_end = cpu_before;
       const auto start = Clock::now();
       SecondPty::Close(kind == EndOfFile ? keyboard.master : keyboard.slave);
-      ASSERT_TRUE(WaitEnded(zel, 5000)) << "still running";
+      ASSERT_TRUE(WaitEnded(zel, 5000, &cpu_at_end)) << "still running";
       const double seconds = SecondsSince(start);
-      const long cpu = CpuMs(zel) - cpu_before;
+      const long cpu = cpu_at_end - cpu_before;
       EXPECT_EQ(z.pty->WaitExit(), kReadFault);
       EXPECT_TRUE(z.pty->WaitForText(Report(kReadFault, wait.site), 0)) << z.pty->ScreenText();
       EXPECT_LT(cpu, 500) << "CPU time after the failure, ms";
