@@ -23,12 +23,15 @@ namespace {
 // cursor positions count from the region), insert mode off (or text pushes
 // the row right), G0 the ASCII set and shifted in (or letters turn into
 // line drawing), no mouse reports (X10, normal, highlight, button-event and
-// any-event tracking, and their UTF-8, SGR and urxvt encodings), and
-// autowrap off, so a write to the last column never scrolls. Nothing is
-// cleared and no cell changes; the scroll region and origin mode home the
-// cursor, which the next frame places anyway.
+// any-event tracking, and their UTF-8, SGR and urxvt encodings; one mode a
+// sequence, as some terminals read only the first), and autowrap off, so a
+// write to the last column never scrolls. Nothing is cleared and no cell
+// changes; the scroll region and origin mode home the cursor, which the
+// next frame places anyway.
 constexpr std::string_view kEnter =
-    "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b[?9;1000;1001;1002;1003;1005;1006;1015l\x1b[?7l";
+    "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f"
+    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
+    "\x1b[?7l";
 // Colours reset, autowrap and cursor back; cells and cursor stay as drawn.
 constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h";
 

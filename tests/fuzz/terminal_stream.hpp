@@ -8,7 +8,7 @@
 //   ESC [ ? 25 l/h, ESC [ ? 7 l/h             cursor hidden/shown, autowrap off/on
 //   ESC [ r, ESC [ ? 6 l, ESC [ 4 l           no scroll region, origin and insert mode off
 //   ESC ( B, SI                               G0 the ASCII set, shifted in
-//   ESC [ ? 9;1000;1001;1002;1003;1005;1006;1015 l   no mouse reports
+//   ESC [ ? n l, n = 9, 1000-1003, 1005, 1006, 1015   no mouse reports
 // (the last three lines home the cursor or may: after them it is unknown)
 // Anything else (a typed control byte echoed raw, a C1 code, broken UTF-8, a
 // foreign sequence) could act on the terminal, and is a fault.
@@ -133,13 +133,15 @@ class TerminalStream {
     if (k >= s.size()) return Fail("CSI cut short", i);
     const char final_byte = s[k];
     if (private_mode) {
-      if (count == 1 && (params[0] == 25 || params[0] == 7) && (final_byte == 'l' || final_byte == 'h')) return k + 1;
-      if (count == 1 && params[0] == 6 && final_byte == 'l') {
+      constexpr int kMouse[] = {9, 1000, 1001, 1002, 1003, 1005, 1006, 1015};
+      const int mode = count == 1 ? params[0] : -1;
+      if ((mode == 25 || mode == 7) && (final_byte == 'l' || final_byte == 'h')) return k + 1;
+      if (mode == 6 && final_byte == 'l') {
         x_ = y_ = 0;
         return k + 1;
       }
-      constexpr int kMouse[] = {9, 1000, 1001, 1002, 1003, 1005, 1006, 1015};
-      if (count == 8 && final_byte == 'l' && std::equal(params, params + count, kMouse)) return k + 1;
+      const bool mouse = std::find(std::begin(kMouse), std::end(kMouse), mode) != std::end(kMouse);
+      if (mouse && final_byte == 'l') return k + 1;
       return Fail("private mode other than ?25 l/h, ?7 l/h, ?6 l and the mouse modes off", i);
     }
     switch (final_byte) {
