@@ -233,8 +233,8 @@ const char* LinuxTerminal::Open() {
   // Under setsid, or reading another terminal than its own: the shell of
   // that terminal reads it too, and each key would go to one or the other.
   if (tcgetsid(STDIN_FILENO) != getsid(0)) {
-    return "zel: standard input must be the controlling terminal (zel was started with setsid, or on "
-           "another terminal than its own)";
+    return "zel: standard input is not the controlling terminal of zel's session (as under setsid), so "
+           "another program would read its keys too";
   }
   size = QuerySize();
   if (size.columns == 0 || size.rows == 0) {
