@@ -1,8 +1,6 @@
 // zel: starts the terminal, runs the reader, and turns the program's end
 // into an exit status with the terminal given back.
-#include <signal.h>
 #include <stdio.h>
-#include <sys/resource.h>
 
 #include "console/console.hpp"
 #include "console/linux_terminal.hpp"
@@ -26,13 +24,7 @@ int main() {
   } catch (const zel::ProgramExit& end) {
     exit = end;
   }
+  if (exit.signal != 0) zel::LinuxTerminal::EndBySignal(exit.signal);
   zel::LinuxTerminal::Restore();
-  if (exit.signal != 0) {
-    // End as the signal would have ended us, without a core file.
-    const struct rlimit no_core {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    signal(exit.signal, SIG_DFL);
-    raise(exit.signal);
-  }
   return exit.status;
 }

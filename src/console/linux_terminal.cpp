@@ -17,10 +17,38 @@
 namespace zel {
 namespace {
 
-// Autowrap off while running, so a write to the last column never scrolls.
-constexpr std::string_view kEnter = "\x1b[?7l";
+// The modes the renderer relies on, set on every start and continue, since
+// an earlier program may have left any of them changed: no scroll region
+// (or the renderer's line feeds scroll inside it), origin mode off (or its
+// cursor positions count from the region), insert mode off (or text pushes
+// the row right), G0 the ASCII set and shifted in (or letters turn into
+// line drawing), no mouse reports (X10, normal, highlight, button-event and
+// any-event tracking, and their UTF-8, SGR and urxvt encodings; one mode a
+// sequence, as some terminals read only the first), and autowrap off, so a
+// write to the last column never scrolls. Nothing is cleared and no cell
+// changes; the scroll region and origin mode home the cursor, which the
+// next frame places anyway.
+constexpr std::string_view kEnter =
+    "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f"
+    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
+    "\x1b[?7l";
 // Colours reset, autowrap and cursor back; cells and cursor stay as drawn.
 constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+// Every signal whose default ends the process, besides SIGINT (Ctrl-Break)
+// and the faults: each gives the terminal back and ends the program by
+// itself, as if unhandled but without a core file. The real-time signals
+// join them in Open. SIGPIPE stays ignored: a failed write is reported.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 struct termios saved_modes;
 volatile sig_atomic_t modes_changed = 0;
@@ -31,31 +59,48 @@ volatile sig_atomic_t got_continue = 0;
 volatile sig_atomic_t got_terminate = 0;
 int wake_pipe[2] = {-1, -1};
 TerminalSize size{0, 0};
+// The rest of the glyph a frame cut short ended in, written before anything
+// else goes out, so the terminal never sees half a UTF-8 character.
+char glyph_rest[3];
+volatile sig_atomic_t glyph_rest_length = 0;
 
-// Writes every byte to standard output. A terminal that takes nothing for
-// `stall_ms` (-1: no limit) is given up on; so is the write, when
-// `end_on_terminate`, once a signal that ends the program has come.
-// Safe in a signal handler.
-bool WriteAll(std::string_view bytes, int stall_ms, bool end_on_terminate) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+// Writes every byte to standard output and returns how many went. A
+// terminal that takes nothing for `stall_ms` (-1: no limit) is given up on;
+// so is the write, when `end_on_terminate`, once a signal that ends the
+// program has come. Safe in a signal handler.
+std::size_t WriteAll(std::string_view bytes, int stall_ms, bool end_on_terminate) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      written += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      if (end_on_terminate && got_terminate) return false;
+      if (end_on_terminate && got_terminate) break;
     } else if (n < 0 && errno == EAGAIN) {
       struct pollfd out {STDOUT_FILENO, POLLOUT, 0};
       const int ready = poll(&out, 1, stall_ms);
-      if (ready == 0 || (ready < 0 && end_on_terminate && got_terminate)) return false;
+      if (ready == 0 || (ready < 0 && end_on_terminate && got_terminate)) break;
     } else {
-      return false;
+      break;
     }
   }
-  return true;
+  return written;
 }
 
 // Giving the terminal back waits at most a second for it.
 void WriteMode(std::string_view bytes) { WriteAll(bytes, 1000, false); }
+
+// After `written` bytes of `frame` went out: keeps the continuation bytes
+// of the glyph they end inside, if they do.
+void KeepGlyphRest(std::string_view frame, std::size_t written) {
+  std::size_t n = 0;
+  while (n < sizeof glyph_rest && written + n < frame.size() &&
+         (static_cast<unsigned char>(frame[written + n]) & 0xC0) == 0x80) {
+    glyph_rest[n] = frame[written + n];
+    ++n;
+  }
+  glyph_rest_length = static_cast<sig_atomic_t>(n);
+}
 
 void Wake() {
   const int saved = errno;
@@ -96,30 +141,70 @@ TerminalSize QuerySize() {
   return {ws.ws_col, ws.ws_row};
 }
 
+// Job control as shells and editors do it: started or continued in the
+// background, zel stops itself (SIGTTIN, as a read there would) until its
+// shell brings it to the foreground. False when it cannot be stopped (an
+// orphaned process group, where the kernel drops job control signals, or
+// SIGTTIN blocked), when the terminal is not zel's, or when a signal that
+// ends the program came meanwhile.
+bool WaitForForeground() {
+  for (;;) {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    if (foreground == getpgrp()) return true;
+    if (foreground < 0 || got_terminate) return false;
+    struct sigaction stop {}, before {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTTIN, &stop, &before);
+    got_continue = 0;
+    kill(0, SIGTTIN);  // stops the whole job here; SIGCONT brings it back
+    sigaction(SIGTTIN, &before, nullptr);
+    const bool stopped = got_continue;
+    got_continue = 0;  // the continue is this wait's, not an event
+    if (!stopped) return false;
+  }
+}
+
+// Raw mode, from the modes found at start, and the modes the renderer
+// relies on. The one way in, at start and on every continue. TCSANOW, not
+// TCSAFLUSH: keys typed while zel was starting or stopped stay to be read.
 bool EnterRawMode() {
   struct termios raw = saved_modes;
+  // Input: a break is no interrupt and no NUL byte (IGNBRK, BRKINT), no
+  // parity marks (PARMRK), all 8 bits (ISTRIP), CR and LF as typed (INLCR,
+  // IGNCR, ICRNL), Ctrl-S and Ctrl-Q are keys, not flow control (IXON).
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  // Output: bytes as written, no LF to CR LF (OPOST).
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Local: no echo (ECHO, ECHONL), each byte at once, not lines (ICANON),
+  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals (ISIG), Ctrl-V and
+  // Ctrl-O too (IEXTEN).
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Control: 8-bit characters without parity.
   raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  // A read returns as soon as one byte is there, with no timer.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return false;
+  for (;;) {
+    if (!WaitForForeground()) return false;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) break;
+    // EINTR: stopped by SIGTTOU when moved to the background meanwhile.
+    if (errno != EINTR) return false;
+  }
   modes_changed = 1;
   WriteMode(kEnter);
   return true;
 }
 
 // Stopped by Ctrl-Z or SIGTSTP: the terminal goes back to the shell while
-// stopped, and raw mode comes back with the process.
+// stopped; raw mode and a repaint come back with the continue.
 void Suspend() {
   got_stop = 0;
   LinuxTerminal::Restore();
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
   Handle(SIGTSTP, OnSignal);
-  EnterRawMode();
-  got_resize = 1;
+  got_continue = 1;  // also when no stop came (an orphaned process group)
 }
 
 long long NowMs() {
@@ -145,17 +230,27 @@ const char* LinuxTerminal::Open() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return "zel: standard input and output must be a terminal";
   }
+  // Under setsid, or reading another terminal than its own: the shell of
+  // that terminal reads it too, and each key would go to one or the other.
+  if (tcgetsid(STDIN_FILENO) != getsid(0)) {
+    return "zel: standard input is not the controlling terminal of zel's session (as under setsid), so "
+           "another program would read its keys too";
+  }
   size = QuerySize();
+  if (size.columns == 0 || size.rows == 0) {
+    return "zel: the terminal reports no size; set it with: stty rows 25 cols 80";
+  }
   if (size.columns < kScreenWidth || size.rows < kScreenHeight) {
     snprintf(message, sizeof message,
              "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d",
              kScreenWidth, kScreenHeight, size.columns, size.rows);
     return message;
   }
-  if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return "zel: cannot read the terminal's modes";
   if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return "zel: cannot create a pipe";
 
-  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGTERM, SIGHUP, SIGQUIT}) Handle(sig, OnSignal);
+  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) Handle(sig, OnSignal);
+  for (int sig : kEndingSignals) Handle(sig, OnSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Handle(sig, OnSignal);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(sig, OnFatal);
   signal(SIGPIPE, SIG_IGN);
   std::set_terminate([] {
@@ -163,20 +258,63 @@ const char* LinuxTerminal::Open() {
     signal(SIGABRT, SIG_DFL);
     abort();
   });
-  if (!EnterRawMode()) return "zel: cannot set the terminal's modes";
+  // The modes to give back are those the terminal has once it is zel's: a
+  // shell sets its own while a job runs in the background.
+  if (!WaitForForeground()) {
+    if (got_terminate) EndBySignal(got_terminate);
+    return "zel: started in the background, and cannot stop to wait for the terminal; run it in the "
+           "foreground";
+  }
+  if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return "zel: cannot read the terminal's modes";
+  if (!EnterRawMode()) {
+    if (got_terminate) EndBySignal(got_terminate);
+    return "zel: cannot set the terminal's modes";
+  }
   return nullptr;
 }
 
 void LinuxTerminal::Restore() {
   if (!modes_changed) return;
-  WriteMode(kLeave);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+  // The glyph a frame was cut short in is finished first, then the modes.
+  char leave[sizeof glyph_rest + kLeave.size()];
+  const auto rest = static_cast<std::size_t>(glyph_rest_length);
+  for (std::size_t i = 0; i < rest; ++i) leave[i] = glyph_rest[i];
+  for (std::size_t i = 0; i < kLeave.size(); ++i) leave[rest + i] = kLeave[i];
+  glyph_rest_length = 0;
+  WriteMode(std::string_view(leave, rest + kLeave.size()));
+  // A signal may cut short the wait for output to drain; only a few times.
+  for (int tries = 0; tries < 8; ++tries) {
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes) == 0 || errno != EINTR) break;
+  }
   modes_changed = 0;
+}
+
+void LinuxTerminal::EndBySignal(int sig) {
+  Restore();
+  const struct rlimit no_core {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // not reached: the signal's default ends the process
 }
 
 TerminalSize LinuxTerminal::Size() { return size; }
 
-bool LinuxTerminal::Write(std::string_view bytes) { return WriteAll(bytes, -1, true); }
+bool LinuxTerminal::Write(std::string_view bytes) {
+  if (glyph_rest_length > 0) {
+    const auto rest = static_cast<std::size_t>(glyph_rest_length);
+    glyph_rest_length = 0;
+    if (WriteAll(std::string_view(glyph_rest, rest), -1, true) < rest) return false;
+  }
+  const std::size_t written = WriteAll(bytes, -1, true);
+  if (written == bytes.size()) return true;
+  KeepGlyphRest(bytes, written);
+  return false;
+}
 
 int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   const long long deadline = timeout_ms > 0 ? NowMs() + timeout_ms : 0;
@@ -219,7 +357,8 @@ TerminalEvents LinuxTerminal::TakeEvents() {
   if (got_continue) {
     got_continue = 0;
     events.repaint = true;
-    EnterRawMode();  // the shell may have changed the modes while stopped
+    // The shell, or a program run meanwhile, may have changed the modes.
+    EnterRawMode();
   }
   if (got_resize) {
     got_resize = 0;

@@ -9,13 +9,19 @@ namespace zel {
 
 // One per process: it owns the terminal modes and the signal handlers.
 struct LinuxTerminal final : Terminal {
-  // Checks that standard input and output are a terminal of at least 80x25,
-  // then enters raw mode. On failure returns why, with the terminal untouched.
-  // The message is a constant or lives in a static buffer.
+  // Checks that standard input and output are a terminal of at least 80x25
+  // and that standard input is zel's controlling terminal; waits, stopped,
+  // while zel is in the background; then enters raw mode. On failure
+  // returns why, with the terminal untouched. The message is a constant or
+  // lives in a static buffer. A signal that ends the program while it waits
+  // ends it there.
   const char* Open();
   // Gives the terminal its modes back; the screen keeps what it shows.
   // Safe to call more than once, and from a signal handler.
   static void Restore();
+  // Restores the terminal, then ends the process by `signal`, as if it had
+  // not been handled, but without a core file.
+  [[noreturn]] static void EndBySignal(int signal);
 
   TextAttribute StartAttribute() override { return 0x07; }
   TerminalSize Size() override;

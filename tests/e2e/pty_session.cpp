@@ -130,7 +130,9 @@ void AppendUtf8(std::string& out, uint32_t c) {
 
 struct PtySession::Hooks {
   static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<PtySession*>(user)->cursor_visible_ = value->boolean != 0;
+    auto* s = static_cast<PtySession*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) s->cursor_visible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_MOUSE) s->mouse_reports_ = value->number != VTERM_PROP_MOUSE_NONE;
     return 1;
   }
   // Answers to DA, DSR and the like go back to the program like typed input.

@@ -121,6 +121,8 @@ class PtySession {
   bool Blink(int col, int row) const;
   CellPos Cursor() const;
   bool CursorVisible() const { return cursor_visible_; }
+  // True while a mouse click or move would be reported to the program.
+  bool MouseReports() const { return mouse_reports_; }
   // Every row closed by '|', one per line: for failure messages.
   std::string ScreenText() const;
   int Cols() const { return cols_; }
@@ -163,6 +165,7 @@ class PtySession {
   std::unique_ptr<VTerm, VTermDeleter> vt_;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
+  bool mouse_reports_ = false;
   std::string output_;
   size_t read_chunks_ = 0;
   std::string to_master_;  // typed input and the emulator's replies, not yet written

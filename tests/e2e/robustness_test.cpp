@@ -148,27 +148,37 @@ long StatusKb(pid_t pid, const std::string& name) {  // VmRSS, VmHWM, ...
   return -1;
 }
 
-// Waits until `pid` has ended (a zombie not yet reaped) or is gone.
-bool WaitEnded(pid_t pid, int timeout_ms) {
+// Waits until `pid` has ended (a zombie not yet reaped) or is gone. With
+// `cpu_ms`, the CPU time it had when last seen: a process reaped by a parent
+// of its own takes its figures with it.
+bool WaitEnded(pid_t pid, int timeout_ms, long* cpu_ms = nullptr) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (Clock::now() < deadline) {
     const char state = ProcState(pid);
-    if (state == 'Z' || state == '?') return true;
+    if (state == '?') return true;
+    if (cpu_ms != nullptr) *cpu_ms = std::max(*cpu_ms, CpuMs(pid));
+    if (state == 'Z') return true;
     usleep(2000);
   }
   return false;
 }
 
-// The zel started by the shell `parent`, once it has been exec'd.
-pid_t ChildZel(pid_t parent, int timeout_ms = 5000) {
+// The zel started by the shell `ancestor` (a child, or a child's child...),
+// once it has been exec'd.
+pid_t ChildZel(pid_t ancestor, int timeout_ms = 5000) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  const std::string path = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
   while (Clock::now() < deadline) {
-    std::ifstream in(path);
-    for (pid_t child; in >> child;) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      if (comm >> name && name == "zel") return child;
+    std::vector<pid_t> pending{ancestor};
+    while (!pending.empty()) {
+      const pid_t parent = pending.back();
+      pending.pop_back();
+      std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+      for (pid_t child; in >> child;) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        if (comm >> name && name == "zel") return child;
+        pending.push_back(child);
+      }
     }
     usleep(5000);
   }
@@ -183,8 +193,7 @@ struct Zel {
   std::string typed;
   bool started = false;
 
-  explicit Zel(const std::string& program, std::vector<std::string> args = {}) {
-    PtyOptions options;
+  explicit Zel(const std::string& program, std::vector<std::string> args = {}, PtyOptions options = {}) {
     options.modes = modes;
     pty = std::make_unique<PtySession>(program, std::move(args), options);
   }
@@ -192,7 +201,7 @@ struct Zel {
 
   // Types `keys` and waits until the terminal shows what the virtual
   // console shows after every key typed so far. The first time, it waits
-  // for the title screen: keys typed before zel is in raw mode are flushed.
+  // for the title screen, and what any keys typed before it made of it.
   ::testing::AssertionResult Reach(std::string_view keys, int timeout_ms = 10000) {
     if (!started) {
       if (auto title = ShowsTyped(timeout_ms); !title) return title;
@@ -224,6 +233,7 @@ std::optional<std::string> ZelPath() { return FindProgram(ZEL_BUILT_BINARY); }
 // and are not what zel may send.
 TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
   const std::string zel_like =
+      "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b[?9l\x1b[?1000l\x1b[?1015l"
       "\x1b[?7l\x1b[?25l\x1b[H\x1b[0;97;40m" "\xe2\x96\x84" "A\r\n\x1b[5C" "\xc2\xa0" "B\x1b[2;3H\x1b[D\bx\a"
       "\x1b[24;80H\x1b[5;25mZZ\x1b[A\x1b[2B\r\x1b[0m\x1b[?25h\x1b[?7h";
   EXPECT_TRUE(CleanStream(zel_like));
@@ -248,6 +258,14 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
       {"a cursor position off the screen", "\x1b[26;1H"},
       {"a move past the right edge", "\x1b[1;80H\x1b[C"},
       {"a glyph before the cursor is placed", "A"},
+      {"a scroll region", "\x1b[H\x1b[5;20r"},
+      {"origin mode on", "\x1b[H\x1b[?6h"},
+      {"insert mode on", "\x1b[H\x1b[4h"},
+      {"line drawing in G0", "\x1b[H\x1b(0"},
+      {"shift out", "\x1b[H\x0e"},
+      {"mouse reports on", "\x1b[H\x1b[?1000h"},
+      {"several modes in one sequence", "\x1b[H\x1b[?9;1000l"},
+      {"a relative move once the scroll region homed the cursor", "\x1b[H\x1b[r\x1b[C"},
   };
   for (const Case& c : bad) EXPECT_FALSE(CleanStream(c.bytes)) << c.what;
 }
@@ -260,8 +278,15 @@ TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
     int signal;
     int status;
   };
-  const Ending endings[] = {
-      {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGQUIT, 128 + SIGQUIT}, {SIGINT, kBreakStatus}};
+  // SIGINT is Ctrl-Break; every other signal whose default ends the process
+  // ends zel by itself, once the terminal is back.
+  std::vector<Ending> endings = {
+      {SIGTERM, 128 + SIGTERM},   {SIGHUP, 128 + SIGHUP},       {SIGQUIT, 128 + SIGQUIT}, {SIGINT, kBreakStatus},
+      {SIGUSR1, 128 + SIGUSR1},   {SIGUSR2, 128 + SIGUSR2},     {SIGALRM, 128 + SIGALRM}, {SIGVTALRM, 128 + SIGVTALRM},
+      {SIGPROF, 128 + SIGPROF},   {SIGXCPU, 128 + SIGXCPU},     {SIGXFSZ, 128 + SIGXFSZ}, {SIGIO, 128 + SIGIO},
+      {SIGPWR, 128 + SIGPWR},     {SIGSTKFLT, 128 + SIGSTKFLT}, {SIGSYS, 128 + SIGSYS},   {SIGTRAP, 128 + SIGTRAP},
+  };
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) endings.push_back({sig, 128 + sig});
   for (const Wait& wait : kWaits) {
     for (const Ending& ending : endings) {
       SCOPED_TRACE(testing::Message() << strsignal(ending.signal) << " at the " << wait.name);
@@ -368,6 +393,210 @@ TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
   EXPECT_TRUE(WaitEnded(zel, 5000)) << "still blocked 5 s after SIGTERM";
   EXPECT_EQ(z.pty->WaitExit(), 128 + SIGTERM);
   EXPECT_EQ(z.pty->Modes(), z.Before());
+  // The frame was cut short where the terminal stopped taking bytes, often
+  // inside a glyph: its rest comes before the colour reset, so every glyph
+  // arrives whole and no replacement character shows.
+  EXPECT_TRUE(CleanStream(z.pty->Output()));
+  EXPECT_TRUE(z.pty->Output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h"));
+}
+
+// --- Job control -------------------------------------------------------------
+
+// Waits until `pid` is stopped (by a job control signal).
+bool WaitStopped(pid_t pid, int timeout_ms = 5000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (ProcState(pid) != 'T') {
+    if (Clock::now() >= deadline) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
+// Waits until the program has written `text` since `offset` of its output.
+bool WaitForOutput(PtySession& pty, std::string_view text, std::size_t offset) {
+  return pty.WaitFor([&](const PtySession& s) { return s.Output().find(text, offset) != std::string::npos; });
+}
+
+// `zel &` under a shell with job control: zel stops (SIGTTIN) without
+// touching the terminal, and `fg` brings it up in raw mode. The modes it
+// gives back at the end are those it found in the foreground, where the
+// shell had changed them meanwhile.
+TEST(JobControl, StartedInTheBackgroundWaitsStoppedUntilBroughtToTheForeground) {
+  REQUIRE_ZEL(path);
+  Zel z("/bin/sh", {"-c", "set -m; \"$0\" & read x; stty -echoctl; fg; echo \"status $?\"; read y", *path});
+  const pid_t zel = ChildZel(z.pty->Pid());
+  ASSERT_GT(zel, 0);
+  ASSERT_TRUE(WaitStopped(zel)) << "zel runs in the background";
+  z.pty->Settle(50);
+  EXPECT_EQ(z.pty->Modes(), z.Before()) << "the modes while in the background";
+  EXPECT_EQ(z.pty->Output(), "") << "nothing written in the background";
+
+  ASSERT_TRUE(z.pty->Send("\n"));  // read returns; fg
+  ASSERT_TRUE(z.Reach("M"));
+  EXPECT_EQ(z.pty->Termios()->c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode";
+  ASSERT_TRUE(z.pty->Send("\x1b"));
+  ASSERT_TRUE(z.pty->WaitForText("status 0")) << z.pty->ScreenText();
+  termios in_the_foreground = z.modes;
+  in_the_foreground.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  EXPECT_EQ(z.pty->Modes(), FormatModes(in_the_foreground));
+}
+
+// Ctrl-Z, then `bg`: continued in the background, zel stops again before it
+// touches the terminal, and `fg` brings it back repainted.
+TEST(JobControl, ContinuedInTheBackgroundStopsAgainUntilTheForeground) {
+  REQUIRE_ZEL(path);
+  const std::string script =
+      "set -m; \"$0\"; read x; bg; echo 'in the background'; read y; fg; echo \"status $?\"; read z";
+  Zel z("/bin/sh", {"-c", script, *path});
+  ASSERT_TRUE(z.Reach("M"));
+  const pid_t zel = ChildZel(z.pty->Pid());
+  ASSERT_GT(zel, 0);
+  kill(zel, SIGTSTP);
+  ASSERT_TRUE(WaitStopped(zel));
+
+  const std::size_t before_bg = z.pty->Output().size();
+  ASSERT_TRUE(z.pty->Send("\n"));
+  ASSERT_TRUE(WaitForOutput(*z.pty, "in the background", before_bg));
+  ASSERT_TRUE(WaitStopped(zel)) << "zel stops again in the background";
+  z.pty->Settle(50);
+  EXPECT_EQ(z.pty->Modes(), z.Before()) << "the modes while in the background";
+  const std::size_t in_background = z.pty->Output().find("in the background", before_bg);
+  EXPECT_EQ(z.pty->Output().find('\x1b', in_background), std::string::npos) << "nothing written in the background";
+
+  ASSERT_TRUE(z.pty->Send("\n"));  // fg
+  EXPECT_TRUE(z.ShowsTyped()) << "repainted in full";
+  EXPECT_TRUE(z.Reach("M"));
+  ASSERT_TRUE(z.pty->Send("\x1b"));
+  ASSERT_TRUE(z.pty->WaitForText("status 0")) << z.pty->ScreenText();
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+}
+
+// Started in a background process group that no shell controls any more
+// (its parent gone): the kernel drops the stop, so zel would wait forever.
+// It refuses at once instead, the terminal untouched.
+TEST(JobControl, OrphanedInTheBackgroundIsRefused) {
+  REQUIRE_ZEL(path);
+  // The subshell exits at once: zel, left in its process group, is adopted
+  // from outside the session; the shell has the terminal back.
+  const std::string script = "set -m; (sh -c 'sleep 0.2; exec \"$0\"' \"$0\" </dev/tty &); read x";
+  Zel z("/bin/sh", {"-c", script, *path});
+  EXPECT_TRUE(z.pty->WaitForText("zel: started in the background")) << z.pty->ScreenText();
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_EQ(z.pty->Output().find('\x1b'), std::string::npos) << "no mode changed";
+}
+
+// --- What an earlier program left on the terminal ----------------------------
+
+// Modes that an earlier program may leave set, each of which moves or
+// garbles what zel draws on a terminal that keeps it.
+struct LeftMode {
+  const char* name;
+  std::string bytes;
+};
+const LeftMode kLeftModes[] = {
+    {"a scroll region", "\x1b[5;20r"},
+    {"insert mode", "\x1b[4h"},
+    {"origin mode in a scroll region", "\x1b[5;20r\x1b[?6h"},
+    {"line drawing as G0", "\x1b(0"},
+    {"line drawing as G1, shifted out", "\x1b)0\x0e"},
+    {"mouse reports", "\x1b[?1000h"},
+    {"mouse reports of every move, SGR encoded", "\x1b[?1003h\x1b[?1006h"},
+    {"all of them", "\x1b[5;20r\x1b[?6h\x1b[4h\x1b)0\x0e\x1b[?1002h\x1b[?1015h"},
+};
+
+// On a 90x30 terminal: text right of and below the 80x25 that zel draws.
+constexpr std::string_view kOutsideText = "printf '\\033[2;85Hright\\033[28;1Hbelow'; ";
+::testing::AssertionResult OutsideKept(const PtySession& s) {
+  const std::string right = s.RowText(2), below = s.RowText(28);
+  std::string shown;
+  for (int col = 85; col < 90; ++col) AppendUtf8(shown, s.Glyph(col, 2));
+  if (shown != "right" || below.rfind("below", 0) != 0) {
+    return ::testing::AssertionFailure() << "the cells outside 80x25 changed:\n" << s.ScreenText();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(LeftModes, EveryScreenExactWhateverAnEarlierProgramLeft) {
+  REQUIRE_ZEL(path);
+  for (const LeftMode& mode : kLeftModes) {
+    SCOPED_TRACE(mode.name);
+    const std::string script = std::string(kOutsideText) + "printf %s \"$1\"; exec \"$0\"";
+    Zel z("/bin/sh", {"-c", script, *path, mode.bytes}, PtyOptions{.cols = 90, .rows = 30});
+    EXPECT_TRUE(z.Reach("")) << "the title screen";
+    EXPECT_TRUE(z.Reach("M")) << "a highlight";
+    EXPECT_TRUE(z.Reach("\r")) << "a page";
+    EXPECT_TRUE(OutsideKept(*z.pty));
+    EXPECT_FALSE(z.pty->MouseReports());
+    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
+  }
+}
+
+// Stopped, and a program run meanwhile sets the mode: the continue sets
+// the terminal right again before it repaints.
+TEST(LeftModes, SetWhileStoppedAndRightAgainOnContinue) {
+  REQUIRE_ZEL(path);
+  for (const LeftMode& mode : kLeftModes) {
+    SCOPED_TRACE(mode.name);
+    const std::string script =
+        std::string(kOutsideText) + "set -m; \"$0\"; printf %s \"$1\"; echo another program; fg; exit $?";
+    Zel z("/bin/sh", {"-c", script, *path, mode.bytes}, PtyOptions{.cols = 90, .rows = 30});
+    ASSERT_TRUE(z.Reach("M"));
+    const pid_t zel = ChildZel(z.pty->Pid());
+    ASSERT_GT(zel, 0);
+    const std::size_t before_stop = z.pty->Output().size();
+    kill(zel, SIGTSTP);
+    ASSERT_TRUE(WaitForOutput(*z.pty, "another program", before_stop));
+    EXPECT_TRUE(z.ShowsTyped()) << "repainted on continue";
+    EXPECT_TRUE(z.Reach("\r")) << "a page";
+    EXPECT_TRUE(OutsideKept(*z.pty));
+    EXPECT_FALSE(z.pty->MouseReports());
+    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
+  }
+}
+
+// --- Keys typed ahead ----------------------------------------------------------
+
+// Right Right typed while zel is starting, or while it is stopped with the
+// terminal in the shell's modes, are read once it is in raw mode: the first
+// highlights "Hacking Internet" (a pass's first key highlights "News" and
+// Right goes on at once), the second "Beating CallBack".
+TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
+  REQUIRE_ZEL(path);
+  const std::string right_right = std::string(test::kRight) + std::string(test::kRight);
+  {
+    SCOPED_TRACE("while starting");
+    Zel z("/bin/sh", {"-c", "sleep 0.3; exec \"$0\"", *path});
+    ASSERT_TRUE(z.pty->Send(right_right));
+    z.typed = right_right;
+    EXPECT_TRUE(z.ShowsTyped());
+    EXPECT_EQ(z.pty->Fg(42, 2), 4) << "Beating CallBack is red";
+    ASSERT_TRUE(z.pty->Send("\x1b"));
+    EXPECT_EQ(z.pty->WaitExit(), 0);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
+  }
+  {
+    SCOPED_TRACE("while stopped");
+    // The shell stops itself too, so that it reads nothing until continued.
+    Zel z("/bin/sh", {"-c", "set -m; \"$0\"; kill -STOP $$; fg; exit $?", *path});
+    ASSERT_TRUE(z.Reach(""));
+    const pid_t zel = ChildZel(z.pty->Pid());
+    ASSERT_GT(zel, 0);
+    kill(zel, SIGTSTP);
+    ASSERT_TRUE(WaitStopped(zel));
+    ASSERT_TRUE(WaitStopped(z.pty->Pid()));
+    ASSERT_TRUE(z.pty->Send(right_right));
+    z.typed += right_right;
+    z.pty->Signal(SIGCONT);  // the shell goes on to fg
+    EXPECT_TRUE(z.ShowsTyped());
+    EXPECT_EQ(z.pty->Fg(42, 2), 4) << "Beating CallBack is red";
+    ASSERT_TRUE(z.pty->Send("\x1b"));
+    EXPECT_EQ(z.pty->WaitExit(), 0);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
+  }
 }
 
 TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
@@ -467,8 +696,10 @@ struct SecondPty {
 // The keyboard fails while zel waits, at every kind of wait: it hangs up
 // (its next read gives end of file), or it is a pty master whose other end
 // has closed (poll reports the hang-up; a read would give EIO). zel reads it
-// on standard input and draws on the pty under test, which it does not
-// control, so no SIGHUP comes first.
+// on standard input, as the controlling terminal of a session of its own
+// (setsid, and a session leader opening it), and draws on the pty under
+// test. No SIGHUP comes first: on a hang-up it goes to the session leader,
+// a shell that ignores it and waits for zel; the master's slave just closes.
 TEST(Faults, KeyReadFailsAtEveryWait) {
   REQUIRE_ZEL(path);
   enum Kind { EndOfFile, IoError };
@@ -481,17 +712,22 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       int typing_fd;
       std::string command;
       int passed = -1;
+      // In the new session the shell opens the keyboard's slave: that makes
+      // it the controlling terminal.
+      const std::string session = "exec setsid -w sh -c '";
+      const std::string arguments = "' \"$0\" " + keyboard.slave_path;
       if (kind == EndOfFile) {
-        command = "exec \"$0\" <" + keyboard.slave_path;
+        command = session + "trap \"\" HUP; exec 3<>\"$1\"; \"$0\" <&3 3<&-" + arguments;
         typing_fd = keyboard.master;
       } else {
         // The master goes to zel as a single-digit fd (all the shell knows).
-        for (int fd = 3; fd <= 9 && passed < 0; ++fd) {
+        for (int fd = 4; fd <= 9 && passed < 0; ++fd) {
           if (fcntl(fd, F_GETFD) < 0) passed = fd;
         }
-        ASSERT_GE(passed, 0) << "no free fd from 3 to 9";
+        ASSERT_GE(passed, 0) << "no free fd from 4 to 9";
         ASSERT_EQ(dup2(keyboard.master, passed), passed);
-        command = "exec \"$0\" <&" + std::to_string(passed) + " " + std::to_string(passed) + "<&-";
+        const std::string fd = std::to_string(passed);
+        command = session + "exec 3<>\"$1\"; exec 3<&-; exec \"$0\" <&" + fd + " " + fd + "<&-" + arguments;
         typing_fd = keyboard.slave;
       }
       termios keyboard_modes{};
@@ -499,17 +735,19 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       Zel z("/bin/sh", {"-c", command, *path});
       if (passed >= 0) close(passed);
       ASSERT_TRUE(z.ShowsTyped());
-      const pid_t zel = z.pty->Pid();  // the shell exec'd zel
+      const pid_t zel = ChildZel(z.pty->Pid());
+      ASSERT_GT(zel, 0);
       ASSERT_TRUE(keyboard.Type(wait.keys, typing_fd));
       z.typed += wait.keys;
       ASSERT_TRUE(z.ShowsTyped());
 
       const long cpu_before = CpuMs(zel);
+      long cpu_at_end = cpu_before;
       const auto start = Clock::now();
       SecondPty::Close(kind == EndOfFile ? keyboard.master : keyboard.slave);
-      ASSERT_TRUE(WaitEnded(zel, 5000)) << "still running";
+      ASSERT_TRUE(WaitEnded(zel, 5000, &cpu_at_end)) << "still running";
       const double seconds = SecondsSince(start);
-      const long cpu = CpuMs(zel) - cpu_before;
+      const long cpu = cpu_at_end - cpu_before;
       EXPECT_EQ(z.pty->WaitExit(), kReadFault);
       EXPECT_TRUE(z.pty->WaitForText(Report(kReadFault, wait.site), 0)) << z.pty->ScreenText();
       EXPECT_LT(cpu, 500) << "CPU time after the failure, ms";

@@ -120,15 +120,35 @@ TEST(Terminal, CtrlCEndsWith255AndCaretC) {
   EXPECT_EQ(z.pty->Modes(), z.modes_before);
 }
 
-TEST(Terminal, RefusesATerminalSmallerThan80x25) {
+// A terminal zel cannot use: status 1, a message that says why (and what
+// to do), and the terminal's modes untouched.
+TEST(Terminal, RefusesATerminalItCannotUse) {
   const auto path = FindProgram(ZEL_BUILT_BINARY);
   if (!path) GTEST_SKIP() << "build/zel not found";
-  PtySession pty(*path, {}, PtyOptions{.cols = 79, .rows = 25});
-  const std::string before = pty.ModesAtStart();
-  EXPECT_EQ(pty.WaitExit(), 1);
-  EXPECT_NE(pty.Output().find("80x25"), std::string::npos) << pty.Output();
-  EXPECT_NE(pty.Output().find("79x25"), std::string::npos) << pty.Output();
-  EXPECT_EQ(pty.Modes(), before);
+  struct Refusal {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    PtyOptions options;
+    std::vector<std::string> message;  // parts of it
+  };
+  const Refusal refusals[] = {
+      {"smaller than 80x25", *path, {}, PtyOptions{.cols = 79, .rows = 25}, {"80x25", "79x25"}},
+      // A serial line or an unsized pty.
+      {"no size", "/bin/sh", {"-c", "stty rows 0 cols 0; exec \"$0\"", *path}, {}, {"no size", "stty rows 25 cols 80"}},
+      // A session without a controlling terminal, reading the shell's: keys
+      // would go to one or the other.
+      {"under setsid", "setsid", {"-w", *path}, {}, {"controlling terminal", "setsid"}},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    PtySession pty(r.program, r.args, r.options);
+    const std::string before = pty.ModesAtStart();
+    EXPECT_EQ(pty.WaitExit(), 1);
+    for (const std::string& part : r.message) EXPECT_NE(pty.Output().find(part), std::string::npos) << pty.Output();
+    EXPECT_EQ(pty.Output().find('\x1b'), std::string::npos) << "no mode changed";
+    EXPECT_EQ(pty.Modes(), before);
+  }
 }
 
 // Every page of every article, read through in the real terminal, against

@@ -6,6 +6,10 @@
 //   ESC [ A/B/C/D, ESC [ n A/B/C/D            cursor up/down/forward/back
 //   ESC [ p ; ... m                           colours (0, 5, 22, 25, 30-37, 40-47, 90-97)
 //   ESC [ ? 25 l/h, ESC [ ? 7 l/h             cursor hidden/shown, autowrap off/on
+//   ESC [ r, ESC [ ? 6 l, ESC [ 4 l           no scroll region, origin and insert mode off
+//   ESC ( B, SI                               G0 the ASCII set, shifted in
+//   ESC [ ? n l, n = 9, 1000-1003, 1005, 1006, 1015   no mouse reports
+// (the last three lines home the cursor or may: after them it is unknown)
 // Anything else (a typed control byte echoed raw, a C1 code, broken UTF-8, a
 // foreign sequence) could act on the terminal, and is a fault.
 //
@@ -65,6 +69,7 @@ class TerminalStream {
         if (y_ > 0) ++y_;
         return i + 1;
       case '\a': return i + 1;
+      case 0x0F: return i + 1;  // SI
       case '\b':
         if (track_ && (x_ == 0 || x_ == 1)) return Fail("backspace from an unknown column or the first", i);
         if (x_ > 1) --x_;
@@ -106,6 +111,7 @@ class TerminalStream {
   // ESC [ ...: only the renderer's own sequences.
   std::size_t Escape(std::string_view s, std::size_t i) {
     std::size_t k = i + 1;
+    if (k + 1 < s.size() && s[k] == '(' && s[k + 1] == 'B') return k + 2;
     if (k >= s.size() || s[k] != '[') return Fail("escape that starts no CSI", i);
     ++k;
     const bool private_mode = k < s.size() && s[k] == '?';
@@ -127,12 +133,25 @@ class TerminalStream {
     if (k >= s.size()) return Fail("CSI cut short", i);
     const char final_byte = s[k];
     if (private_mode) {
-      if (count != 1 || (params[0] != 25 && params[0] != 7) || (final_byte != 'l' && final_byte != 'h')) {
-        return Fail("private mode other than ?25 l/h and ?7 l/h", i);
+      constexpr int kMouse[] = {9, 1000, 1001, 1002, 1003, 1005, 1006, 1015};
+      const int mode = count == 1 ? params[0] : -1;
+      if ((mode == 25 || mode == 7) && (final_byte == 'l' || final_byte == 'h')) return k + 1;
+      if (mode == 6 && final_byte == 'l') {
+        x_ = y_ = 0;
+        return k + 1;
       }
-      return k + 1;
+      const bool mouse = std::find(std::begin(kMouse), std::end(kMouse), mode) != std::end(kMouse);
+      if (mouse && final_byte == 'l') return k + 1;
+      return Fail("private mode other than ?25 l/h, ?7 l/h, ?6 l and the mouse modes off", i);
     }
     switch (final_byte) {
+      case 'r':
+        if (count != 0) return Fail("a scroll region", i);
+        x_ = y_ = 0;
+        return k + 1;
+      case 'l':
+        if (count != 1 || params[0] != 4) return Fail("a mode reset other than insert mode", i);
+        return k + 1;
       case 'H':
         if (count > 2 || (count >= 1 && params[0] < 1) || (count == 2 && params[1] < 1)) {
           return Fail("bad cursor position", i);
