@@ -16,13 +16,22 @@ bool VirtualTerminal::Write(std::string_view bytes) {
 }
 
 int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
-  while (!input.empty() && input.front().pause) {
-    if (timeout_ms == 0) return 0;
+  int left = timeout_ms;  // of the wait; -1: without limit
+  while (!input.empty() && input.front().pause_ms > 0) {
+    if (left == 0) return 0;
+    int& pause = input.front().pause_ms;
+    const int waited = left < 0 ? pause : std::min(pause, left);
+    clock_ms += waited;
+    pause -= waited;
+    if (left > 0) left -= waited;
+    if (pause > 0) return 0;  // the time ran out inside the pause
     input.pop_front();
-    if (timeout_ms > 0) return 0;
   }
   if (input.empty()) {
-    if (timeout_ms >= 0) return 0;
+    if (timeout_ms >= 0) {
+      clock_ms += left;  // nothing more comes: the wait runs out
+      return 0;
+    }
     if (throw_when_exhausted) throw InputExhausted{};
     return -1;
   }

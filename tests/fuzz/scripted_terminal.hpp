@@ -89,6 +89,7 @@ struct ScriptedTerminal final : Terminal {
     if (before_read) before_read();
     return keys.Read(buffer, size, timeout_ms);
   }
+  long long MonotonicMs() override { return keys.MonotonicMs(); }
   // The size changes when the console hears of it, as on a real terminal.
   TerminalEvents TakeEvents() override {
     const TerminalEvents events = keys.TakeEvents();
