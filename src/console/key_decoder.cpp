@@ -101,7 +101,8 @@ std::uint8_t KeypadKey(std::uint8_t final_byte) {
 
 // The scan code an extended key gives with modifiers; Alt before Ctrl
 // before Shift where several are held.
-std::uint8_t ModifiedScan(std::uint8_t scan, Mods m) {
+inline std::uint8_t ModifiedScan(std::uint8_t scan, Mods m) {
+  if (!m.shift && !m.alt && !m.ctrl) return scan;
   if (scan >= kScanF1 && scan < kScanF1 + kFunctionKeys) {
     const int n = scan - kScanF1;
     const int base = m.alt ? kScanAltF1 : m.ctrl ? kScanCtrlF1 : m.shift ? kScanShiftF1 : kScanF1;
@@ -295,7 +296,15 @@ int FeedEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
 }
 
 // Adds a digit, ';' or ':' to the parameters; false for any other byte.
-bool CollectParameter(KeyDecoder& d, std::uint8_t byte) {
+inline bool CollectParameter(KeyDecoder& d, std::uint8_t byte) {
+  if (IsDigit(byte)) {
+    if (d.param_count == 0) d.param_count = 1;
+    if (d.param_count > KeyDecoder::kMaxParams || d.sub_level > 1) return true;  // beyond what keys use
+    int& p = (d.sub_level == 0 ? d.params : d.subparams)[d.param_count - 1];
+    p = p * 10 + (byte - '0');
+    if (p > KeyDecoder::kMaxParam) p = KeyDecoder::kMaxParam;
+    return true;
+  }
   if (byte == ';') {
     d.param_count = std::min(std::max(d.param_count, 1) + 1, KeyDecoder::kMaxParams + 1);
     d.sub_level = 0;
@@ -306,12 +315,7 @@ bool CollectParameter(KeyDecoder& d, std::uint8_t byte) {
     d.sub_level = std::min(d.sub_level + 1, 2);
     return true;
   }
-  if (!IsDigit(byte)) return false;
-  d.param_count = std::max(d.param_count, 1);
-  if (d.param_count > KeyDecoder::kMaxParams || d.sub_level > 1) return true;  // beyond what keys use
-  int& p = (d.sub_level == 0 ? d.params : d.subparams)[d.param_count - 1];
-  p = std::min(p * 10 + (byte - '0'), KeyDecoder::kMaxParam);
-  return true;
+  return false;
 }
 
 int DispatchCsi(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
@@ -458,6 +462,9 @@ int FeedMouse(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
 }  // namespace
 
 int KeyDecoder::Feed(std::uint8_t byte, KeyEntry* out) {
+  // Most bytes are printable keys, typed or pasted: taken at once, before
+  // the jump on the state, which predicts badly.
+  if (state == State::Ground && IsPrintable(byte)) return Character(byte, out);
   switch (state) {
     case State::Ground: return FeedGround(*this, byte, out);
     case State::Utf8: return FeedUtf8(*this, byte, out);
