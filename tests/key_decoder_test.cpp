@@ -109,7 +109,7 @@ std::vector<Case> Cases() {
       {"a control byte breaks a sequence", "\x1b[1\x03\x1b[2\r", {kBreakEntry, Key(13)}},
       {"long parameters stay bounded", "\x1b[" + std::string(1000, '9') + ";" + std::string(1000, '1') + "~z",
        {Key('z')}},
-      {"a cursor position report is no F3", "\x1b[24;80R\x1b[R", {Ext(61)}},
+      {"a cursor position report is no F3", "\x1b[24;80R\x1b[1;1R\x1b[R", {Ext(61)}},
 
       // Alt: Esc and the key in one read.
       Alt("q", 16), Alt("p", 25), Alt("a", 30), Alt("l", 38), Alt("z", 44), Alt("m", 50), Alt("x", 45),
@@ -159,7 +159,7 @@ std::vector<Case> Cases() {
        {Key(1), Key(1), Key(10), Key(127), Ext(3), Ext(148)}},
       {"alt with keys", "\x1b[120;3u\x1b[27;3;120~\x1b[13;3u\x1b[127;3u\x1b[27;3u\x1b[9;3u\x1b[49;3u",
        {Ext(45), Ext(45), Ext(28), Ext(14), Ext(1), Ext(165), Ext(120)}},
-      {"shift-tab, and keys with no code", "\x1b[9;2u\x1b[57441;2u\x1b[233;3u\x1b[120;7u\x1b[1114112u",
+      {"shift-tab, and keys with no code", "\x1b[9;2u\x1b[57441;2u\x1b[233;3u\x1b[120;7u\x1b[1114112u\x1b[3u\x1b[27;1;1~",
        {Ext(15)}},
       {"releases are dropped, repeats kept", "\x1b[97;1:3u\x1b[1;5:3C\x1b[97;1:2u", {Key('a')}},
 

@@ -168,7 +168,9 @@ int ModifiedKey(int code, Mods m, KeyEntry* out) {
     case kSpace: return m.ctrl ? Extended(kScanCtrlAt, out) : Character(kSpace, out);
     default: break;
   }
-  if (code <= 0 || code > 0x10FFFF) return 0;
+  // A control code is no key of its own in these protocols (Ctrl-C is c
+  // with Ctrl), and no code point lies past U+10FFFF.
+  if (code < 0x20 || code > 0x10FFFF) return 0;
   if (code >= 0x80) {  // a character outside ASCII: only as itself
     if (m.alt || m.ctrl) return 0;
     const int byte = Cp437FromUnicode(static_cast<char32_t>(code));
@@ -341,8 +343,8 @@ int DispatchCsi(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
       return 0;
     case 'a': case 'b': case 'c': case 'd':  // urxvt's Shift with an arrow
       return Extended(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), out);
-    case 'R':
-      if (p[0] > 1) return 0;  // a cursor position report, not F3
+    case 'R':  // F3 is "CSI R" or "CSI 1 ; mods R", a cursor position report "CSI row ; column R"
+      if (p[0] > 1 || (d.param_count >= 2 && p[1] <= 1)) return 0;
       [[fallthrough]];
     default:
       return Extended(ModifiedScan(LetterKey(final_byte), m), out);
