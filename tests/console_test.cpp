@@ -286,6 +286,7 @@ TEST(Keys, EscAndAKeyInOneReadAreTheKeyWithAlt) {
       {{"\x1b\r"}, {0, 28}},
       {{full + "\x1bx"}, {'a', 0, 45}},
       {{full + "\x1b" "[C"}, {'a', 0, 77}},
+      {{full + "\x1b", "x"}, {'a', 27, 'x'}},  // the buffer filled, and nothing more came at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.reads));

@@ -16,6 +16,11 @@ bool VirtualTerminal::Write(std::string_view bytes) {
 }
 
 int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
+  // The next burst is typed after this one was read: a look right after a
+  // read that took a burst's last bytes and filled the buffer finds nothing.
+  const bool burst_read = burst_filled_buffer_;
+  burst_filled_buffer_ = false;
+  if (burst_read && timeout_ms == 0) return 0;
   int left = timeout_ms;  // of the wait; -1: without limit
   while (!input.empty() && input.front().pause_ms > 0) {
     if (left == 0) return 0;
@@ -44,7 +49,10 @@ int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   const int n = std::min<int>(capacity, static_cast<int>(next.bytes.size()));
   std::memcpy(buffer, next.bytes.data(), static_cast<std::size_t>(n));
   next.bytes.erase(0, static_cast<std::size_t>(n));
-  if (next.bytes.empty()) input.pop_front();
+  if (next.bytes.empty()) {
+    input.pop_front();
+    burst_filled_buffer_ = n == capacity;
+  }
   return n;
 }
 

@@ -9,9 +9,11 @@
 namespace zel {
 
 struct VirtualTerminal final : Terminal {
-  // One scripted step: bytes returned by one read, an event, or a pause
-  // in typing of `pause_ms` on the terminal's clock (a timed read waits
-  // out as much of it as its time allows; a read without limit all of it).
+  // One scripted step: a burst of typed bytes (served by as few reads as
+  // the buffer allows; the next burst comes after its last byte was read),
+  // an event, or a pause in typing of `pause_ms` on the terminal's clock (a
+  // timed read waits out as much of it as its time allows; a read without
+  // limit all of it).
   struct Input {
     std::string bytes;
     TerminalEvents events;
@@ -50,6 +52,7 @@ struct VirtualTerminal final : Terminal {
 
  private:
   TerminalEvents pending_;
+  bool burst_filled_buffer_ = false;
 };
 
 }  // namespace zel
