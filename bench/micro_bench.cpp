@@ -33,8 +33,9 @@ struct CountingTerminal final : Terminal {
   }
   int Read(char* buffer, int size, int timeout_ms) override {
     if (input.empty()) {
-      if (timeout_ms >= 0) return 0;
-      throw Exhausted{};
+      if (timeout_ms < 0) throw Exhausted{};
+      clock_ms += timeout_ms;  // the wait runs out
+      return 0;
     }
     const int n = std::min(size, static_cast<int>(input.size()));
     std::copy_n(input.data(), n, buffer);
@@ -42,6 +43,8 @@ struct CountingTerminal final : Terminal {
     return n;
   }
   TerminalEvents TakeEvents() override { return {}; }
+  long long MonotonicMs() override { return clock_ms; }
+  long long clock_ms = 0;
 };
 
 // A console with its own terminal, both static in size: no heap in the loop.

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "console/key_decoder.hpp"
 #include "content/issue.hpp"
 #include "pty_session.hpp"
 #include "screen_floor.hpp"
@@ -38,6 +39,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCols = 80, kRows = 25;
+// Esc at the menu ends the reader once its wait for a sequence has run out.
+constexpr int kEscExitMs = kEscTimeoutMs + 10;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -550,7 +553,8 @@ void PrintTable(const std::vector<ProgramFigures>& all, const Options& o) {
   }, "<= 2");
   row("page turn 1: bytes / floor", bytes(kPageTurn1), "<= 1.1x");
   row("page turn 2: bytes / floor", bytes(kPageTurn2), "<= 1.1x");
-  row("Esc to exit (less: q), ms", [](const ProgramFigures& f) { return Time(f, "exit"); }, "<= 60");
+  row("Esc to exit (less: q), ms", [](const ProgramFigures& f) { return Time(f, "exit"); },
+      "<= " + std::to_string(kEscExitMs));
   row("spawn to first complete screen, ms (median of " + std::to_string(o.spawns) + ")",
       [](const ProgramFigures& f) { return Time(f, "spawn", 2); }, "<= less");
   row("menu move: key to last byte, ms", [](const ProgramFigures& f) { return Time(f, "menu move latency", 3); }, "-");
@@ -616,7 +620,8 @@ void PrintGoals(const std::vector<ProgramFigures>& all) {
   ratio(kPageTurn1, 1.1);
   ratio(kPageTurn2, 1.1);
   ratio(kFirstScreen, 1.1);
-  goal(time(&zel, "exit") <= 60, "Esc at the menu to exit: " + Fixed(time(&zel, "exit"), 1) + " ms (at most 60)");
+  goal(time(&zel, "exit") <= kEscExitMs, "Esc at the menu to exit: " + Fixed(time(&zel, "exit"), 1) + " ms (at most " +
+                                             std::to_string(kEscExitMs) + ")");
   if (less) {
     goal(time(&zel, "spawn") <= time(less, "spawn"), "spawn to first complete screen: " + Fixed(time(&zel, "spawn"), 2) +
                                                          " ms (less: " + Fixed(time(less, "spawn"), 2) + ")");

@@ -253,6 +253,68 @@ TEST(Keys, KeyWaitingConsumesNothing) {
   EXPECT_EQ(code, 'x');
 }
 
+// Every code read until the typed keys run out, and the terminal's clock
+// when each was read.
+struct Codes {
+  std::vector<int> codes;
+  std::vector<long long> at_ms;
+};
+Codes ReadAll(Bench& b) {
+  Codes r;
+  EXPECT_EQ(RunProgram([&] {
+              for (;;) {
+                r.codes.push_back(ReadKeyCode(b.c()));
+                r.at_ms.push_back(b.terminal.clock_ms);
+              }
+            }),
+            kWaiting);
+  return r;
+}
+
+// The console tells the decoder where each read ended: Esc and a key in one
+// read are the key with Alt, in two the Esc and the key; a read that filled
+// the buffer goes on in the next.
+TEST(Keys, EscAndAKeyInOneReadAreTheKeyWithAlt) {
+  const std::string full(kReadChunk - 1, 'a');
+  struct Case {
+    std::vector<std::string> reads;
+    std::vector<int> last_codes;
+  } cases[] = {
+      {{"\x1bx"}, {0, 45}},
+      {{"\x1b", "x"}, {27, 'x'}},
+      {{"\x1b", "[C"}, {0, 77}},
+      {{"\x1b\r"}, {0, 28}},
+      {{full + "\x1bx"}, {'a', 0, 45}},
+      {{full + "\x1b" "[C"}, {'a', 0, 77}},
+      {{full + "\x1b", "x"}, {'a', 27, 'x'}},  // the buffer filled, and nothing more came at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.reads));
+    Bench b;
+    for (const std::string& r : c.reads) b.Type(r);
+    const std::vector<int> codes = ReadAll(b).codes;
+    ASSERT_GE(codes.size(), c.last_codes.size());
+    EXPECT_EQ(std::vector<int>(codes.end() - static_cast<long>(c.last_codes.size()), codes.end()), c.last_codes);
+  }
+}
+
+// A storm of resizes while an Esc waits: the wait counts the time that
+// passes between them, so the Esc is taken at 100 ms, not when the storm
+// ends, and the "[C" typed after it is no arrow.
+TEST(Keys, EscWaitRunsOutWhileSignalsArrive) {
+  Bench b;
+  b.Type("\x1b");
+  for (int i = 0; i < 20; ++i) {
+    b.terminal.Pause(10);
+    b.terminal.Signal({.repaint = true});
+  }
+  b.Type("[C");
+  const Codes r = ReadAll(b);
+  EXPECT_EQ(r.codes, (std::vector<int>{27, '[', 'C'}));
+  ASSERT_FALSE(r.at_ms.empty());
+  EXPECT_EQ(r.at_ms[0], kEscTimeoutMs);
+}
+
 // Ctrl-Break: never acts in KeyWaiting; acts after the key read or after the
 // next text written, with "^C" and a line end at the cursor, status 255.
 TEST(CtrlBreak, ActsAtEachTriggerPoint) {

@@ -91,6 +91,7 @@ TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
     bool Write(std::string_view bytes) override { return ++writes < from && keys.Write(bytes); }
     int Read(char* buffer, int size, int timeout_ms) override { return keys.Read(buffer, size, timeout_ms); }
     TerminalEvents TakeEvents() override { return keys.TakeEvents(); }
+    long long MonotonicMs() override { return keys.MonotonicMs(); }
   };
 
   const int frames = static_cast<int>(kWalkthrough.size());

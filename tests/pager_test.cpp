@@ -272,6 +272,25 @@ TEST(PageBreak, EscErasesArrowsDoNothing) {
   }
 }
 
+// Keys with Alt or Ctrl, and what a terminal sends that is no key, at a
+// page break with a line typed: nothing erased, typed or turned.
+TEST(PageBreak, AltKeysAndRepliesNeitherEraseNorTypeNorTurn) {
+  Bench typed;
+  EXPECT_EQ(OpenAt(typed, 2, 1, "hello"), kWaiting);
+  const char* const keys[] = {
+      "\x1bx",    "\x1b\r",    "\x1b\x7f", "\x1b\x1b", "\x1b[1;5C", "\x1b[6;5~", "\x1b[1;3D", "\x1b[13;3u",
+      "\x1b[M !!", "\x1b[M#\x7f\x7f", "\x1b]11;rgb:0000/0000/0000\a", "\x1bP1$r0m\x1b\\",
+  };
+  for (const char* k : keys) {
+    SCOPED_TRACE(testing::PrintToString(std::string(k)));
+    Bench b;
+    EXPECT_EQ(OpenAt(b, 2, 1, "hello" + std::string(k)), kWaiting);
+    EXPECT_EQ(ScreenText(b.c()), ScreenText(typed.c()));
+    EXPECT_EQ(b.c().cursor_x, typed.c().cursor_x);
+    EXPECT_EQ(b.c().cursor_y, typed.c().cursor_y);
+  }
+}
+
 TEST(PageBreak, EchoOnRow25ScrollsThePageWindow) {
   Bench b;
   EXPECT_EQ(OpenAt(b, 3, 2, std::string(81, 'w')), kWaiting);

@@ -181,6 +181,41 @@ TEST(Menu, EveryKeyRedrawsTheWholeBar) {
   EXPECT_TRUE(MatchesGolden(b.c(), "menu_item1"));
 }
 
+// Keys with Alt or Ctrl are extended keys of their own: the first code
+// highlights "News" and the second draws it again, as for any other key.
+// What a terminal sends that is no key changes nothing. The extended
+// keyboard protocols' Esc and Ctrl-C still end the reader.
+TEST(Menu, KeysWithAltOrCtrlRedrawAndRepliesChangeNothing) {
+  const struct {
+    const char* name;
+    std::string keys;
+    Outcome outcome;
+    const char* golden;
+  } cases[] = {
+      {"alt-x", "\x1bx", kWaiting, "menu_item1"},
+      {"alt-enter", "\x1b\r", kWaiting, "menu_item1"},
+      {"alt-backspace", "\x1b\x7f", kWaiting, "menu_item1"},
+      {"alt-K", "\x1bK", kWaiting, "menu_item1"},
+      {"ctrl-right", "\x1b[1;5C", kWaiting, "menu_item1"},
+      {"alt-left, urxvt's form", "\x1b\x1b[D", kWaiting, "menu_item1"},
+      {"alt-x, extended protocol", "\x1b[120;3u", kWaiting, "menu_item1"},
+      {"a colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]10;rgb:ffff/ffff/ffff\a", kWaiting, "title_first_pass"},
+      {"a DCS reply", "\x1bP1$r0m\x1b\\", kWaiting, "title_first_pass"},
+      {"mouse reports", "\x1b[M !!\x1b[M#\x7f\x7f\x1b[<0;5;5M", kWaiting, "title_first_pass"},
+      {"esc, extended protocol", "\x1b[27u", ExitedWith(0), "title_first_pass"},
+      {"ctrl-c, extended protocol", "\x1b[27;5;99~", ExitedWith(kBreakStatus), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    b.Type(c.keys);
+    EXPECT_EQ(RunReaderOn(b), c.outcome);
+    if (c.golden) {
+      EXPECT_TRUE(MatchesGolden(b.c(), c.golden));
+    }
+  }
+}
+
 TEST(Menu, KeyLeftByAnArticleIsTheMenusFirstKey) {
   struct Case {
     std::string end_key;

@@ -77,30 +77,50 @@ TerminalEvents TakeEvents(Console& c) {
   return events;
 }
 
+// The decoder learns where a read ended: Esc and a key in one read are the
+// key with Alt, in two reads Esc and the key.
+void EndOfRead(Console& c) {
+  c.read_filled = false;
+  KeyEntry out[KeyDecoder::kMaxEntries];
+  QueueAll(c, out, c.decoder.EndOfRead(out));
+}
+
 void Decode(Console& c, const char* bytes, int n) {
   for (int i = 0; i < n; ++i) {
     KeyEntry out[KeyDecoder::kMaxEntries];
     QueueAll(c, out, c.decoder.Feed(static_cast<std::uint8_t>(bytes[i]), out));
   }
+  // A read that filled the buffer may have more of the same burst behind
+  // it; its end is known once the terminal has nothing more at once.
+  if (n == kReadChunk) {
+    c.read_filled = true;
+  } else {
+    EndOfRead(c);
+  }
 }
 
 // Takes what the terminal has into the key queue. Keys already typed are
 // taken without a frame; only when none are there is the frame shown and
-// the terminal waited on, without limit unless a lone Esc is pending.
+// the terminal waited on, without limit unless a lone Esc is pending. That
+// wait counts the time that passed, also when a signal cut it short, so a
+// storm of them cannot hold the Esc back.
 void FillKeys(Console& c, WaitSite site) {
   char bytes[kReadChunk];
   int n = c.terminal.Read(bytes, kReadChunk, 0);
   if (n == 0) {
+    if (c.read_filled) EndOfRead(c);
     TakeEvents(c);
     if (c.keys.count > 0) return;
     Present(c, site);
     const int timeout = c.decoder.EscPending() ? c.decoder.MsUntilEsc() : -1;
+    const long long start = c.terminal.MonotonicMs();
     n = c.terminal.Read(bytes, kReadChunk, timeout);
     if (n == 0) {
-      const TerminalEvents events = TakeEvents(c);
-      if (timeout >= 0 && !events.interrupt && !events.repaint) {
+      TakeEvents(c);
+      if (timeout >= 0) {
+        const long long waited = std::clamp(c.terminal.MonotonicMs() - start, 0LL, static_cast<long long>(timeout));
         KeyEntry out[KeyDecoder::kMaxEntries];
-        QueueAll(c, out, c.decoder.Tick(timeout, out));
+        QueueAll(c, out, c.decoder.Tick(static_cast<int>(waited), out));
       }
       return;
     }

@@ -14,9 +14,10 @@ namespace zel {
 
 inline constexpr int kLineCapacity = 126;
 inline constexpr int kKeyQueueCapacity = 512;
-// Bytes taken from the terminal at once; each gives at most two entries.
+// Bytes taken from the terminal at once. The queue is filled only when
+// empty, and one read gives at most kMaxEntries for each byte and for its end.
 inline constexpr int kReadChunk = 128;
-static_assert(kReadChunk * KeyDecoder::kMaxEntries <= kKeyQueueCapacity);
+static_assert((kReadChunk + 1) * KeyDecoder::kMaxEntries <= kKeyQueueCapacity);
 
 // Exit statuses and the codes of the run-time error report.
 inline constexpr int kBreakStatus = 255;
@@ -66,6 +67,7 @@ struct Console {
   bool bell = false;
   KeyQueue keys;
   KeyDecoder decoder;
+  bool read_filled = false;  // the last read filled the buffer: its burst may go on
   int pending_scan = -1;  // second code of an extended key, -1 if none
   bool break_pending = false;
   LineBuffer line;

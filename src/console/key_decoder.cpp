@@ -1,30 +1,77 @@
 #include "console/key_decoder.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "console/cp437.hpp"
 
 namespace zel {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr int kMaxParam = 9999;
+using namespace key;
 
-constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                       kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83,
-                       kF1 = 59, kF11 = 133, kF12 = 134, kShiftTab = 15;
+// --- Byte classes ------------------------------------------------------------
+
+constexpr std::uint8_t kBel = 0x07, kEscByte = 0x1B, kDelByte = 0x7F;
+
+constexpr bool IsControl(std::uint8_t b) { return b < 0x20; }
+constexpr bool IsPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+constexpr bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+// Bytes that make a CSI sequence one no key sends: a private marker at its
+// start (< = > ?) or an intermediate before its final byte.
+constexpr bool IsForeign(std::uint8_t b) { return (b >= 0x3C && b <= 0x3F) || (b >= 0x20 && b <= 0x2F); }
+constexpr bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+constexpr bool IsContinuation(std::uint8_t b) { return b >= 0x80 && b <= 0xBF; }
+constexpr bool IsTwoByteLead(std::uint8_t b) { return b >= 0xC2 && b <= 0xDF; }
+// The introducers of string sequences after Esc: OSC, DCS, SOS, APC, PM.
+constexpr bool IsStringIntroducer(std::uint8_t b) { return b == ']' || b == 'P' || b == 'X' || b == '_' || b == '^'; }
+// Keys that Esc in the same read gives Alt.
+constexpr bool TakesAlt(std::uint8_t b) {
+  return IsPrintable(b) || b == kEnter || b == kTab || b == kBackspace || b == kDelByte;
+}
+
+// --- Modifiers ---------------------------------------------------------------
+
+struct Mods {
+  bool shift = false, alt = false, ctrl = false;
+};
+
+// The modifier parameter of the extended protocols: 1 + shift 1, alt 2,
+// ctrl 4 (the others, such as Super or Caps Lock, change nothing here).
+constexpr Mods ModsOf(int param, bool alt) {
+  const int bits = param > 0 ? param - 1 : 0;
+  return {(bits & 1) != 0, alt || (bits & 2) != 0, (bits & 4) != 0};
+}
+
+// --- Key tables --------------------------------------------------------------
+
+struct AsciiKeys {
+  std::array<std::uint8_t, 128> alt_scan{};  // 0: no code with Alt
+  std::array<char, 128> shifted{};
+};
+
+constexpr AsciiKeys MakeAsciiKeys() {
+  AsciiKeys k;
+  for (int c = 0; c < 128; ++c) k.shifted[static_cast<std::size_t>(c)] = static_cast<char>(c);
+  for (std::size_t i = 0; i + 1 < sizeof kUsKeys; ++i) {
+    const auto plain = static_cast<std::size_t>(kUsKeys[i]), shifted = static_cast<std::size_t>(kUsShifted[i]);
+    k.alt_scan[plain] = k.alt_scan[shifted] = kUsAltScans[i];
+    k.shifted[plain] = kUsShifted[i];
+  }
+  return k;
+}
+constexpr AsciiKeys kAscii = MakeAsciiKeys();
 
 // Scan code of a CSI or SS3 sequence ending in a letter, 0 if none.
 std::uint8_t LetterKey(std::uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return kF1;
-    case 'Q': return kF1 + 1;
-    case 'R': return kF1 + 2;
-    case 'S': return kF1 + 3;
+    case 'A': return kScanUp;
+    case 'B': return kScanDown;
+    case 'C': return kScanRight;
+    case 'D': return kScanLeft;
+    case 'H': return kScanHome;
+    case 'F': return kScanEnd;
+    case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(kScanF1 + final_byte - 'P');
     default: return 0;
   }
 }
@@ -32,19 +79,42 @@ std::uint8_t LetterKey(std::uint8_t final_byte) {
 // Scan code of "CSI n ~", 0 if none.
 std::uint8_t TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kF1 + 5 + n - 17);
-    case 23: return kF11;
-    case 24: return kF12;
+    case 1: case 7: return kScanHome;
+    case 2: return kScanIns;
+    case 3: return kScanDel;
+    case 4: case 8: return kScanEnd;
+    case 5: return kScanPgUp;
+    case 6: return kScanPgDn;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kScanF1 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kScanF1 + 5 + n - 17);
+    case 23: return kScanF11;
+    case 24: return kScanF12;
     default: return 0;
   }
 }
+
+// The character an application-mode keypad key ("SS3 p" is 0), 0 if none.
+std::uint8_t KeypadKey(std::uint8_t final_byte) {
+  if (final_byte >= 'j' && final_byte <= 'y') return static_cast<std::uint8_t>("*+,-./0123456789"[final_byte - 'j']);
+  return final_byte == 'X' ? '=' : 0;
+}
+
+// The scan code an extended key gives with modifiers; Alt before Ctrl
+// before Shift where several are held.
+inline std::uint8_t ModifiedScan(std::uint8_t scan, Mods m) {
+  if (!m.shift && !m.alt && !m.ctrl) return scan;
+  if (scan >= kScanF1 && scan < kScanF1 + kFunctionKeys) {
+    const int n = scan - kScanF1;
+    const int base = m.alt ? kScanAltF1 : m.ctrl ? kScanCtrlF1 : m.shift ? kScanShiftF1 : kScanF1;
+    return static_cast<std::uint8_t>(base + n);
+  }
+  for (const ModifiedScans& row : kModifiedScans) {
+    if (row.plain == scan) return m.alt ? row.alt : m.ctrl ? row.ctrl : m.shift ? row.shift : row.plain;
+  }
+  return scan;
+}
+
+// --- Entries -----------------------------------------------------------------
 
 int Extended(std::uint8_t scan, KeyEntry* out) {
   if (scan == 0) return 0;
@@ -52,137 +122,388 @@ int Extended(std::uint8_t scan, KeyEntry* out) {
   return 1;
 }
 
-}  // namespace
+int Character(std::uint8_t character, KeyEntry* out) {
+  out[0] = {character, 0};
+  return 1;
+}
 
-int KeyDecoder::Feed(std::uint8_t byte, KeyEntry* out) {
-  switch (state) {
-    case State::Esc:
-      if (byte == '[' || byte == 'O') {
-        state = byte == '[' ? State::Csi : State::Ss3;
-        params[0] = params[1] = 0;
-        param_count = 0;
-        foreign = false;
-        return 0;
-      }
-      // Esc followed by anything else: the Esc was a key of its own.
-      out[0] = {27, 0};
-      state = State::Ground;
-      return 1 + Feed(byte, out + 1);
-
-    case State::Csi:
-    case State::Ss3:
-      if (byte >= '0' && byte <= '9') {
-        if (param_count == 0) param_count = 1;
-        int& p = params[param_count - 1];
-        p = p * 10 + (byte - '0');
-        if (p > kMaxParam) p = kMaxParam;
-        return 0;
-      }
-      if (byte == ';') {
-        param_count = 2;
-        return 0;
-      }
-      if (state == State::Csi && byte == '[' && param_count == 0 && !foreign) {
-        state = State::CsiBracket;  // Linux console F1-F5: ESC [ [ A..E
-        return 0;
-      }
-      if ((byte >= 0x3C && byte <= 0x3F) || (byte >= 0x20 && byte <= 0x2F)) {
-        foreign = true;
-        return 0;
-      }
-      if (byte >= 0x40 && byte <= 0x7E) {
-        const bool csi = state == State::Csi;
-        state = State::Ground;
-        if (foreign) return 0;
-        if (csi && byte == '~') return Extended(TildeKey(params[0]), out);
-        if (csi && byte == 'Z') return Extended(kShiftTab, out);
-        if (!csi && byte == 'M') {  // keypad Enter
-          out[0] = {13, 0};
-          return 1;
-        }
-        return Extended(LetterKey(byte), out);
-      }
-      // A control or non-ASCII byte breaks the sequence: drop it, then take the byte afresh.
-      state = State::Ground;
-      return Feed(byte, out);
-
-    case State::CsiBracket:
-      state = State::Ground;
-      if (byte >= 'A' && byte <= 'E') return Extended(static_cast<std::uint8_t>(kF1 + byte - 'A'), out);
-      if (byte >= 0x20 && byte <= 0x7E) return 0;
-      return Feed(byte, out);
-
-    case State::Utf8:
-      if (byte >= utf8_low && byte <= utf8_high) {
-        code_point = (code_point << 6) | (byte & 0x3F);
-        utf8_low = 0x80;
-        utf8_high = 0xBF;
-        if (--utf8_left > 0) return 0;
-        state = State::Ground;
-        const int code = Cp437FromUnicode(code_point);
-        if (code < 0) return 0;
-        out[0] = {static_cast<std::uint8_t>(code), 0};
-        return 1;
-      }
-      state = State::Ground;
-      return Feed(byte, out);
-
-    case State::Ground:
-      break;
-  }
-
-  if (byte == kEsc) {
-    state = State::Esc;
-    esc_ms = 0;
-    return 0;
-  }
-  if (byte == 3) {
+// A byte typed on its own.
+int PlainByte(std::uint8_t byte, KeyEntry* out) {
+  if (byte == kCtrlC) {
     out[0] = kBreakEntry;
     return 1;
   }
-  if (byte == 0) {  // Ctrl-@ arrives on a PC as an extended key
-    out[0] = {0, 3};
-    return 1;
+  if (byte == 0) return Extended(kScanCtrlAt, out);  // Ctrl-@ arrives on a PC as an extended key
+  if (byte == kDelByte) return Character(kBackspace, out);
+  return Character(byte, out);
+}
+
+// Ctrl with a main-block key: its control code, 0 if none.
+int CtrlCharacter(std::uint8_t c, KeyEntry* out) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return PlainByte(static_cast<std::uint8_t>(c & 0x1F), out);
+  switch (c) {
+    case '@': case '2': return Extended(kScanCtrlAt, out);
+    case '[': return Character(kEsc, out);
+    case '\\': return Character(28, out);
+    case ']': return Character(29, out);
+    case '^': case '6': return Character(30, out);
+    case '-': case '_': return Character(31, out);
+    default: return 0;
   }
-  if (byte == 0x7F) {
-    out[0] = {8, 0};
-    return 1;
+}
+
+// A key named by its code point, with modifiers: what the extended keyboard
+// protocols send, and Esc with a key in one read.
+int ModifiedKey(int code, Mods m, KeyEntry* out) {
+  if (m.ctrl && (code == 'c' || code == 'C')) return PlainByte(kCtrlC, out);  // Ctrl-C is never lost
+  switch (code) {
+    case kEnter: return m.alt ? Extended(kScanAltEnter, out) : Character(m.ctrl ? kCtrlEnter : kEnter, out);
+    case kTab:
+      if (m.alt) return Extended(kScanAltTab, out);
+      if (m.ctrl) return Extended(kScanCtrlTab, out);
+      return m.shift ? Extended(kScanShiftTab, out) : Character(kTab, out);
+    case kBackspace: case kDelByte:
+      return m.alt ? Extended(kScanAltBackspace, out) : Character(m.ctrl ? kCtrlBackspace : kBackspace, out);
+    case kEsc: return m.alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
+    case kSpace: return m.ctrl ? Extended(kScanCtrlAt, out) : Character(kSpace, out);
+    default: break;
   }
-  if (byte < 0x80) {
-    out[0] = {byte, 0};
-    return 1;
+  // A control code is no key of its own in these protocols (Ctrl-C is c
+  // with Ctrl), and no code point lies past U+10FFFF.
+  if (code < 0x20 || code > 0x10FFFF) return 0;
+  if (code >= 0x80) {  // a character outside ASCII: only as itself
+    if (m.alt || m.ctrl) return 0;
+    const int byte = Cp437FromUnicode(static_cast<char32_t>(code));
+    return byte < 0 ? 0 : Character(static_cast<std::uint8_t>(byte), out);
   }
-  // UTF-8 lead bytes; the ranges of the first continuation byte exclude
-  // overlong forms, surrogates and code points past U+10FFFF.
-  utf8_low = 0x80;
-  utf8_high = 0xBF;
+  const auto c = static_cast<std::uint8_t>(code);
+  if (m.alt && m.ctrl) return 0;
+  if (m.alt) return Extended(kAscii.alt_scan[c], out);
+  if (m.ctrl) return CtrlCharacter(c, out);
+  return PlainByte(m.shift ? static_cast<std::uint8_t>(kAscii.shifted[c]) : c, out);
+}
+
+// --- States ------------------------------------------------------------------
+
+void StartEsc(KeyDecoder& d, bool in_string) {
+  d.state = KeyDecoder::State::Esc;
+  d.alt = d.split = false;
+  d.in_string = in_string;
+  d.esc_ms = 0;
+}
+
+void StartSequence(KeyDecoder& d, KeyDecoder::State state) {
+  d.state = state;
+  d.param_count = d.sub_level = 0;
+  std::fill(std::begin(d.params), std::end(d.params), 0);
+  std::fill(std::begin(d.subparams), std::end(d.subparams), 0);
+  d.foreign = false;
+  d.esc_ms = 0;  // "Esc [" waits for the rest as Esc did
+}
+
+// UTF-8 lead bytes; the ranges of the first continuation byte exclude
+// overlong forms, surrogates and code points past U+10FFFF.
+void StartUtf8(KeyDecoder& d, std::uint8_t byte, bool alt) {
+  d.utf8_low = 0x80;
+  d.utf8_high = 0xBF;
   if (byte >= 0xC2 && byte <= 0xDF) {
-    utf8_left = 1;
-    code_point = byte & 0x1F;
+    d.utf8_left = 1;
+    d.code_point = byte & 0x1F;
   } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8_left = 2;
-    code_point = byte & 0x0F;
-    if (byte == 0xE0) utf8_low = 0xA0;
-    if (byte == 0xED) utf8_high = 0x9F;
+    d.utf8_left = 2;
+    d.code_point = byte & 0x0F;
+    if (byte == 0xE0) d.utf8_low = 0xA0;
+    if (byte == 0xED) d.utf8_high = 0x9F;
   } else if (byte >= 0xF0 && byte <= 0xF4) {
-    utf8_left = 3;
-    code_point = byte & 0x07;
-    if (byte == 0xF0) utf8_low = 0x90;
-    if (byte == 0xF4) utf8_high = 0x8F;
+    d.utf8_left = 3;
+    d.code_point = byte & 0x07;
+    if (byte == 0xF0) d.utf8_low = 0x90;
+    if (byte == 0xF4) d.utf8_high = 0x8F;
   } else {
-    return 0;  // stray continuation or invalid byte
+    return;  // stray continuation or invalid byte
   }
-  state = State::Utf8;
+  d.utf8_alt = alt;
+  d.state = KeyDecoder::State::Utf8;
+}
+
+int FeedGround(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (byte == kEscByte) {
+    StartEsc(d, false);
+    return 0;
+  }
+  if (byte < 0x80) return PlainByte(byte, out);
+  StartUtf8(d, byte, false);
   return 0;
 }
 
+int FeedUtf8(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (byte < d.utf8_low || byte > d.utf8_high) {
+    d.state = KeyDecoder::State::Ground;  // broken: drop it, then take the byte afresh
+    return FeedGround(d, byte, out);
+  }
+  d.code_point = (d.code_point << 6) | (byte & 0x3F);
+  d.utf8_low = 0x80;
+  d.utf8_high = 0xBF;
+  if (--d.utf8_left > 0) return 0;
+  d.state = KeyDecoder::State::Ground;
+  return ModifiedKey(static_cast<int>(d.code_point), {.alt = d.utf8_alt}, out);
+}
+
+// Esc as a key of its own, then `byte` afresh.
+int EscThen(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  d.state = KeyDecoder::State::Ground;
+  const int n = Character(kEsc, out);
+  return n + FeedGround(d, byte, out + n);
+}
+
+int FeedEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (byte == '[' || byte == 'O') {  // in the same read or the next: a sequence
+    StartSequence(d, byte == '[' ? KeyDecoder::State::Csi : KeyDecoder::State::Ss3);
+    return 0;
+  }
+  if (d.in_string && byte == '\\') {  // the string's terminator
+    d.state = KeyDecoder::State::Ground;
+    return 0;
+  }
+  if (d.alt) {  // Esc Esc, then no sequence: Alt-Esc
+    d.state = KeyDecoder::State::Ground;
+    const int n = Extended(kScanAltEsc, out);
+    return n + FeedGround(d, byte, out + n);
+  }
+  if (IsStringIntroducer(byte)) {  // a string, or Alt with that key: what follows tells
+    d.state = KeyDecoder::State::StringStart;
+    d.introducer = byte;
+    return 0;
+  }
+  if (d.split) {
+    if (byte != kEscByte) return EscThen(d, byte, out);
+    StartEsc(d, false);
+    return Character(kEsc, out);
+  }
+  if (byte == kEscByte) {  // Esc with Alt, or Alt with a sequence
+    d.alt = true;
+    d.esc_ms = 0;
+    return 0;
+  }
+  if (TakesAlt(byte)) {
+    d.state = KeyDecoder::State::Ground;
+    return ModifiedKey(byte, {.alt = true}, out);
+  }
+  if (byte >= 0x80) {
+    d.state = KeyDecoder::State::Ground;
+    StartUtf8(d, byte, true);
+    return 0;
+  }
+  return EscThen(d, byte, out);  // another control code, Ctrl-C among them
+}
+
+// Adds a digit, ';' or ':' to the parameters; false for any other byte.
+inline bool CollectParameter(KeyDecoder& d, std::uint8_t byte) {
+  if (IsDigit(byte)) {
+    if (d.param_count == 0) d.param_count = 1;
+    if (d.param_count > KeyDecoder::kMaxParams || d.sub_level > 1) return true;  // beyond what keys use
+    int& p = (d.sub_level == 0 ? d.params : d.subparams)[d.param_count - 1];
+    p = p * 10 + (byte - '0');
+    if (p > KeyDecoder::kMaxParam) p = KeyDecoder::kMaxParam;
+    return true;
+  }
+  if (byte == ';') {
+    d.param_count = std::min(std::max(d.param_count, 1) + 1, KeyDecoder::kMaxParams + 1);
+    d.sub_level = 0;
+    return true;
+  }
+  if (byte == ':') {
+    d.param_count = std::max(d.param_count, 1);
+    d.sub_level = std::min(d.sub_level + 1, 2);
+    return true;
+  }
+  return false;
+}
+
+int DispatchCsi(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
+  const int* p = d.params;
+  const Mods m = ModsOf(p[1], d.alt);
+  if (d.subparams[1] == 3) return 0;  // a key's release, in the protocol that reports them
+  switch (final_byte) {
+    case '~':
+      if (p[0] == 27 && d.param_count >= 3) return ModifiedKey(p[2], m, out);  // CSI 27 ; mods ; code ~
+      return Extended(ModifiedScan(TildeKey(p[0]), m), out);
+    case '^': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt
+    case '@': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt, with Shift
+    case 'u': {  // CSI code ; mods u, and CSI code : shifted ; mods u
+      const int code = m.shift && d.subparams[0] != 0 ? d.subparams[0] : p[0];
+      return ModifiedKey(code, m, out);
+    }
+    case 'Z': return Extended(kScanShiftTab, out);
+    case 'M':
+      if (d.param_count != 0) return 0;  // urxvt's mouse report: CSI b ; x ; y M
+      d.state = KeyDecoder::State::Mouse;  // X10: three coordinates follow
+      d.mouse_left = 3;
+      d.mouse_lead = false;
+      return 0;
+    case 'a': case 'b': case 'c': case 'd':  // urxvt's Shift with an arrow
+      return Extended(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), out);
+    case 'R':  // F3 is "CSI R" or "CSI 1 ; mods R", a cursor position report "CSI row ; column R"
+      if (p[0] > 1 || (d.param_count >= 2 && p[1] <= 1)) return 0;
+      [[fallthrough]];
+    default:
+      return Extended(ModifiedScan(LetterKey(final_byte), m), out);
+  }
+}
+
+int FeedCsi(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (CollectParameter(d, byte)) return 0;
+  if (byte == '[' && d.param_count == 0 && !d.foreign) {
+    d.state = KeyDecoder::State::CsiBracket;  // Linux console F1-F5: ESC [ [ A..E
+    return 0;
+  }
+  if (IsForeign(byte)) {
+    d.foreign = true;
+    return 0;
+  }
+  if (!IsFinal(byte)) {  // a control or non-ASCII byte breaks the sequence: drop it, take the byte afresh
+    d.state = KeyDecoder::State::Ground;
+    return FeedGround(d, byte, out);
+  }
+  d.state = KeyDecoder::State::Ground;
+  return d.foreign ? 0 : DispatchCsi(d, byte, out);
+}
+
+int FeedCsiBracket(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  d.state = KeyDecoder::State::Ground;
+  if (byte >= 'A' && byte <= 'E') {
+    return Extended(ModifiedScan(static_cast<std::uint8_t>(kScanF1 + byte - 'A'), {.alt = d.alt}), out);
+  }
+  if (IsPrintable(byte)) return 0;
+  return FeedGround(d, byte, out);
+}
+
+int DispatchSs3(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
+  // Modifiers as "SS3 1 ; m P" or, from older terminals, "SS3 m P".
+  const Mods m = ModsOf(d.param_count >= 2 ? d.params[1] : d.params[0], d.alt);
+  if (final_byte == 'M') return ModifiedKey(kEnter, m, out);  // keypad Enter
+  if (const std::uint8_t c = KeypadKey(final_byte)) return Character(c, out);
+  if (final_byte >= 'a' && final_byte <= 'd') {  // urxvt's Ctrl with an arrow
+    return Extended(ModifiedScan(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), {.ctrl = true}), out);
+  }
+  return Extended(ModifiedScan(LetterKey(final_byte), m), out);
+}
+
+int FeedSs3(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (CollectParameter(d, byte)) return 0;
+  if (IsForeign(byte)) {
+    d.foreign = true;
+    return 0;
+  }
+  d.state = KeyDecoder::State::Ground;
+  if (!IsFinal(byte)) return FeedGround(d, byte, out);
+  return d.foreign ? 0 : DispatchSs3(d, byte, out);
+}
+
+// A string's introducer that no string followed: Alt with that key, or,
+// when the read ended after the Esc, Esc and the key.
+int IntroducerAsKey(KeyDecoder& d, KeyEntry* out) {
+  d.state = KeyDecoder::State::Ground;
+  if (!d.split) return ModifiedKey(d.introducer, {.alt = true}, out);
+  const int n = Character(kEsc, out);
+  return n + Character(d.introducer, out + n);
+}
+
+int FeedStringStart(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (IsControl(byte)) {
+    const int n = IntroducerAsKey(d, out);
+    return n + FeedGround(d, byte, out + n);
+  }
+  d.state = KeyDecoder::State::String;
+  return 0;
+}
+
+// A string keeps nothing of what it holds, so any length is dropped whole;
+// it ends at BEL or "Esc \", and a control byte typed into one that never
+// ends (its introducer pasted alone, say) ends it and counts as a key.
+int FeedString(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (byte == kBel) {
+    d.state = KeyDecoder::State::Ground;
+    return 0;
+  }
+  if (byte == kEscByte) {
+    StartEsc(d, true);
+    return 0;
+  }
+  if (!IsControl(byte)) return 0;
+  d.state = KeyDecoder::State::Ground;
+  return FeedGround(d, byte, out);
+}
+
+// Each coordinate of an X10 report is a byte of 32 and up, or, in mode
+// 1005, UTF-8 of one or two bytes. A lead byte followed by a continuation
+// byte is taken as one coordinate: an X10 report reads so only at a column
+// past 130 on a terminal of more than 95 rows.
+int FeedMouse(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (IsControl(byte)) {  // no report holds one: the report was cut short
+    d.state = KeyDecoder::State::Ground;
+    return FeedGround(d, byte, out);
+  }
+  if (d.mouse_lead) {
+    d.mouse_lead = false;
+    const bool same = IsContinuation(byte);
+    if (--d.mouse_left == 0) {
+      d.state = KeyDecoder::State::Ground;
+      return same ? 0 : FeedGround(d, byte, out);
+    }
+    if (same) return 0;
+  }
+  if (IsTwoByteLead(byte)) {
+    d.mouse_lead = true;
+    return 0;
+  }
+  if (--d.mouse_left == 0) d.state = KeyDecoder::State::Ground;
+  return 0;
+}
+
+}  // namespace
+
+int KeyDecoder::Feed(std::uint8_t byte, KeyEntry* out) {
+  // Most bytes are printable keys, typed or pasted: taken at once, before
+  // the jump on the state, which predicts badly.
+  if (state == State::Ground && IsPrintable(byte)) return Character(byte, out);
+  switch (state) {
+    case State::Ground: return FeedGround(*this, byte, out);
+    case State::Utf8: return FeedUtf8(*this, byte, out);
+    case State::Esc: return FeedEsc(*this, byte, out);
+    case State::Csi: return FeedCsi(*this, byte, out);
+    case State::CsiBracket: return FeedCsiBracket(*this, byte, out);
+    case State::Ss3: return FeedSs3(*this, byte, out);
+    case State::StringStart: return FeedStringStart(*this, byte, out);
+    case State::String: return FeedString(*this, byte, out);
+    case State::Mouse: return FeedMouse(*this, byte, out);
+  }
+  return 0;
+}
+
+int KeyDecoder::EndOfRead(KeyEntry* out) {
+  if (state == State::Esc && !alt) split = true;  // what comes next was typed after the Esc
+  if (state == State::StringStart) return IntroducerAsKey(*this, out);
+  return 0;
+}
+
+bool KeyDecoder::EscPending() const {
+  if (state == State::Esc) return true;
+  return (state == State::Csi || state == State::Ss3) && param_count == 0 && !foreign;
+}
+
 int KeyDecoder::Tick(int elapsed_ms, KeyEntry* out) {
-  if (state != State::Esc) return 0;
-  esc_ms += elapsed_ms;
+  if (!EscPending()) return 0;
+  esc_ms += std::clamp(elapsed_ms, 0, kEscTimeoutMs);
   if (esc_ms < kEscTimeoutMs) return 0;
+  const State was = state;
   state = State::Ground;
-  out[0] = {27, 0};
-  return 1;
+  if (was == State::Esc) return alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
+  // "Esc [" or "Esc O" and nothing more: Alt with that key, or Esc and the key.
+  const std::uint8_t key = was == State::Csi ? '[' : 'O';
+  if (!split) return ModifiedKey(key, {.alt = true}, out);
+  const int n = Character(kEsc, out);
+  return n + Character(key, out + n);
 }
 
 }  // namespace zel

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "console/keys.hpp"
+
 namespace zel {
 
 // One entry of the keyboard queue. An extended key has character 0 and its
@@ -14,28 +16,64 @@ struct KeyEntry {
 };
 
 inline constexpr KeyEntry kBreakEntry{0, 0};
-// How long a lone Esc waits for the rest of a sequence before it counts as Esc.
-inline constexpr int kEscTimeoutMs = 50;
+// How long an Esc, or an "Esc [" or "Esc O" that may start a sequence,
+// waits for the rest before it counts as a key of its own.
+inline constexpr int kEscTimeoutMs = 100;
 
 // Pure and bounded: Feed one byte at a time, in whatever split the reads
-// gave; each call emits at most two entries. Tick tells it that time passed
-// with no byte, which turns a lone Esc into 27.
+// gave, and EndOfRead where a read ended; each call emits at most
+// kMaxEntries entries. Tick tells it that time passed with no byte, which
+// turns a pending Esc into its key.
+//
+// Where a read ends matters only right after an Esc: a key typed after Esc
+// arrives in a read of its own, while a terminal sends Alt-x ("Esc x") in
+// one. So Esc and a byte in the same read are that key with Alt, and in
+// two reads Esc and then the key; "[" and "O" continue a sequence either
+// way, so a sequence split after its Esc (a slow link) is still the key.
 struct KeyDecoder {
-  enum class State : std::uint8_t { Ground, Esc, Csi, CsiBracket, Ss3, Utf8 };
+  enum class State : std::uint8_t {
+    Ground,       // between keys
+    Utf8,         // inside a UTF-8 character
+    Esc,          // after Esc
+    Csi,          // after "Esc ["
+    CsiBracket,   // after "Esc [ [" (the Linux console's F1-F5)
+    Ss3,          // after "Esc O"
+    StringStart,  // after Esc and a string's introducer (] P X _ ^)
+    String,       // inside a string sequence (OSC, DCS, SOS, PM, APC)
+    Mouse,        // inside an X10 mouse report ("Esc [ M" and three coordinates)
+  };
+  static constexpr int kMaxEntries = 3;
+  static constexpr int kMaxParams = 3;
+  static constexpr int kMaxParam = 0x10FFFF;  // parameters saturate at the last code point
 
   State state = State::Ground;
-  int esc_ms = 0;            // time spent waiting after a lone Esc
-  int params[2] = {0, 0};    // CSI/SS3 numeric parameters
+  // After Esc (also in Csi and Ss3 before their first parameter byte).
+  bool alt = false;        // an Esc came just before, in the same read: the key has Alt
+  bool split = false;      // the read ended after the Esc: what follows is a key of its own
+  bool in_string = false;  // the Esc came inside a string: "Esc \" ends it
+  int esc_ms = 0;          // time spent waiting for what follows
+  // Csi and Ss3: numeric parameters, each with its first sub-parameter.
+  int params[kMaxParams] = {};
+  int subparams[kMaxParams] = {};
   int param_count = 0;
-  bool foreign = false;      // private marker or intermediate: not a key we know
-  char32_t code_point = 0;   // UTF-8 being assembled
+  int sub_level = 0;       // 0: in a parameter, 1: in its first sub-parameter, 2: past it
+  bool foreign = false;    // private marker or intermediate: not a key we know
+  // StringStart: the introducer.
+  std::uint8_t introducer = 0;
+  // Utf8.
+  char32_t code_point = 0;
   int utf8_left = 0;
   std::uint8_t utf8_low = 0x80, utf8_high = 0xBF;  // range of the next continuation byte
+  bool utf8_alt = false;  // after Esc: a character with Alt, which has no code
+  // Mouse.
+  int mouse_left = 0;       // coordinates still to come
+  bool mouse_lead = false;  // the first byte of a two-byte coordinate came
 
-  static constexpr int kMaxEntries = 2;
   int Feed(std::uint8_t byte, KeyEntry* out);
+  int EndOfRead(KeyEntry* out);
   int Tick(int elapsed_ms, KeyEntry* out);
-  bool EscPending() const { return state == State::Esc; }
+  // True while what came so far is a key unless more follows soon.
+  bool EscPending() const;
   int MsUntilEsc() const { return kEscTimeoutMs - esc_ms; }
 };
 

@@ -345,6 +345,8 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   }
 }
 
+long long LinuxTerminal::MonotonicMs() { return NowMs(); }
+
 TerminalEvents LinuxTerminal::TakeEvents() {
   // A flag is cleared as soon as it is seen set, before what it stands for
   // is looked at: a signal that lands meanwhile stays for the next call

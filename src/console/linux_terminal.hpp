@@ -28,6 +28,7 @@ struct LinuxTerminal final : Terminal {
   bool Write(std::string_view bytes) override;
   int Read(char* buffer, int size, int timeout_ms) override;
   TerminalEvents TakeEvents() override;
+  long long MonotonicMs() override;
 };
 
 }  // namespace zel

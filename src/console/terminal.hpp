@@ -31,6 +31,9 @@ struct Terminal {
   // when input has failed for good (end of file, hang-up, I/O error).
   virtual int Read(char* buffer, int size, int timeout_ms) = 0;
   virtual TerminalEvents TakeEvents() = 0;
+  // Milliseconds on a clock that never goes back: how long a wait took,
+  // also one that an event cut short.
+  virtual long long MonotonicMs() = 0;
 };
 
 }  // namespace zel

@@ -16,13 +16,27 @@ bool VirtualTerminal::Write(std::string_view bytes) {
 }
 
 int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
-  while (!input.empty() && input.front().pause) {
-    if (timeout_ms == 0) return 0;
+  // The next burst is typed after this one was read: a look right after a
+  // read that took a burst's last bytes and filled the buffer finds nothing.
+  const bool burst_read = burst_filled_buffer_;
+  burst_filled_buffer_ = false;
+  if (burst_read && timeout_ms == 0) return 0;
+  int left = timeout_ms;  // of the wait; -1: without limit
+  while (!input.empty() && input.front().pause_ms > 0) {
+    if (left == 0) return 0;
+    int& pause = input.front().pause_ms;
+    const int waited = left < 0 ? pause : std::min(pause, left);
+    clock_ms += waited;
+    pause -= waited;
+    if (left > 0) left -= waited;
+    if (pause > 0) return 0;  // the time ran out inside the pause
     input.pop_front();
-    if (timeout_ms > 0) return 0;
   }
   if (input.empty()) {
-    if (timeout_ms >= 0) return 0;
+    if (timeout_ms >= 0) {
+      clock_ms += left;  // nothing more comes: the wait runs out
+      return 0;
+    }
     if (throw_when_exhausted) throw InputExhausted{};
     return -1;
   }
@@ -35,7 +49,10 @@ int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   const int n = std::min<int>(capacity, static_cast<int>(next.bytes.size()));
   std::memcpy(buffer, next.bytes.data(), static_cast<std::size_t>(n));
   next.bytes.erase(0, static_cast<std::size_t>(n));
-  if (next.bytes.empty()) input.pop_front();
+  if (next.bytes.empty()) {
+    input.pop_front();
+    burst_filled_buffer_ = n == capacity;
+  }
   return n;
 }
 

@@ -9,19 +9,25 @@
 namespace zel {
 
 struct VirtualTerminal final : Terminal {
-  // One scripted step: bytes returned by one read, an event, or a pause
-  // in typing (a timed read runs out on it; a read without limit waits it out).
+  // One scripted step: a burst of typed bytes (served by as few reads as
+  // the buffer allows; the next burst comes after its last byte was read),
+  // an event, or a pause in typing of `pause_ms` on the terminal's clock (a
+  // timed read waits out as much of it as its time allows; a read without
+  // limit all of it).
   struct Input {
     std::string bytes;
     TerminalEvents events;
-    bool pause = false;
+    int pause_ms = 0;
   };
+  // A pause longer than any wait of the program's.
+  static constexpr int kLongPause = 60 * 60 * 1000;
 
   TextAttribute start_attribute = 0x07;
   TerminalSize size{kScreenWidth, kScreenHeight};
   std::deque<Input> input;
   std::string output;      // every byte written
   int writes = 0;          // successful Write calls (frames)
+  long long clock_ms = 0;  // the terminal's clock: moved on by pauses and timed reads that run out
   int fail_write_at = 0;   // the Nth Write fails (1-based); 0: never
   // With no input left, a read without time limit throws InputExhausted
   // (so a test sees where the program waits, with the screen as it was)
@@ -34,7 +40,7 @@ struct VirtualTerminal final : Terminal {
     if (!bytes.empty()) input.push_back({std::string(bytes), {}});
   }
   void Signal(TerminalEvents events) { input.push_back({{}, events}); }
-  void Pause() { input.push_back({{}, {}, true}); }
+  void Pause(int ms = kLongPause) { input.push_back({{}, {}, ms > 0 ? ms : 1}); }
 
   TextAttribute StartAttribute() override { return start_attribute; }
   TerminalSize Size() override { return size; }
@@ -42,9 +48,11 @@ struct VirtualTerminal final : Terminal {
   // Serves the scripted input in order; with none left a timed read runs out.
   int Read(char* buffer, int size, int timeout_ms) override;
   TerminalEvents TakeEvents() override;
+  long long MonotonicMs() override { return clock_ms; }
 
  private:
   TerminalEvents pending_;
+  bool burst_filled_buffer_ = false;
 };
 
 }  // namespace zel

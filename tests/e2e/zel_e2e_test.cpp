@@ -2,9 +2,12 @@
 // real terminal shows must be what the virtual console holds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "console/cp437.hpp"
 #include "console_fixture.hpp"
@@ -173,6 +176,63 @@ TEST(Terminal, EveryPageOfEveryArticle) {
       typed += turn;
     }
   }
+  ASSERT_TRUE(z.pty->Send("\x1b"));
+  EXPECT_EQ(z.pty->WaitExit(), 0);
+  EXPECT_EQ(z.pty->Modes(), z.modes_before);
+}
+
+// --- Keys at the menu as terminals and links deliver them -------------------
+
+// A slow link: the arrow's Esc alone, the rest 70 ms later. The reader
+// waits 100 ms after an Esc, so this is Right, not Esc then "[C". (A try
+// whose pause the machine stretched near the wait is run again.)
+TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Zel z;
+    REQUIRE_ZEL(z);
+    ASSERT_TRUE(z.pty->Send("\x1b"));
+    const auto sent = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    const auto gap = std::chrono::steady_clock::now() - sent;
+    ASSERT_TRUE(z.pty->Send("[C"));
+    if (gap >= std::chrono::milliseconds(90)) continue;
+    z.pty->Settle(150);
+    EXPECT_EQ(z.pty->WaitExit(0), std::nullopt) << "the reader ended: the Esc was taken alone";
+    EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(kRight)->c()));
+    EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
+    ASSERT_TRUE(z.pty->Send("\x1b"));
+    EXPECT_EQ(z.pty->WaitExit(), 0);
+    EXPECT_EQ(z.pty->Modes(), z.modes_before);
+    return;
+  }
+  GTEST_SKIP() << "the 70 ms pause took 90 ms or more three times";
+}
+
+// Alt with keys, and what a terminal sends that is no key (colour and
+// status replies to an earlier program's queries, mouse reports), one after
+// another at the menu: none ends the reader, and each leaves the screen the
+// virtual console shows.
+TEST(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
+  Zel z;
+  REQUIRE_ZEL(z);
+  const char* const keys[] = {
+      "\x1bx",                              // Alt-x: highlights News, as any other key
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC replies, ended by ST and by BEL
+      "\x1b]10;rgb:ffff/ffff/ffff\a",
+      "\x1bP1$r0m\x1b\\",                  // a DCS reply
+      "\x1b[M !!",                          // a mouse report
+      "\x1b\r",                             // Alt-Enter: no article opens
+      "\x1b[C",                              // and the arrows still work
+  };
+  std::string typed;
+  for (const char* k : keys) {
+    SCOPED_TRACE(testing::PrintToString(std::string(k)));
+    z.Press(k);
+    typed += k;
+    EXPECT_EQ(z.pty->WaitExit(0), std::nullopt) << "the reader ended";
+    EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(typed)->c()));
+  }
+  EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
   ASSERT_TRUE(z.pty->Send("\x1b"));
   EXPECT_EQ(z.pty->WaitExit(), 0);
   EXPECT_EQ(z.pty->Modes(), z.modes_before);

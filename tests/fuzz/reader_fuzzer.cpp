@@ -3,9 +3,12 @@
 // number of keys: every frame is well-formed and draws only inside the
 // screen and the terminal, the cursor stays in the active window, every end
 // is status 0 or 255 or a wait for more keys, and the same keys read one
-// byte at a time leave the same screen. (Not with Ctrl-C among them: the
-// break acts at the first key read after it arrives, dropping the keys
-// typed before it, so when it arrives matters, as on a PC.)
+// byte at a time (but for an Esc and the bytes right after it, which tell
+// Alt with a key from Esc and the key typed after it) leave the same
+// screen. (Not with Ctrl-C among them, as a byte or in an extended
+// keyboard protocol's form: the break acts at the first key read after it
+// arrives, dropping the keys typed before it, so when it arrives matters,
+// as on a PC.)
 #include <cstring>
 #include <memory>
 
@@ -19,6 +22,7 @@ namespace {
 constexpr std::size_t kMaxInput = 4096;
 
 struct End {
+  bool typed_break = false;  // Ctrl-Break among the typed keys
   bool exited = false;
   int status = 0;
   Screen cells;
@@ -39,6 +43,12 @@ End Run(const std::uint8_t* data, std::size_t size, bool byte_reads) {
   terminal.on_resize = [&](TerminalSize size) { stream.Resize(size.columns, size.rows); };
 
   End end;
+  KeyDecoder keys;
+  for (const char byte : terminal.typed) {
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    const int n = keys.Feed(static_cast<std::uint8_t>(byte), out);
+    for (int k = 0; k < n; ++k) end.typed_break |= out[k] == kBreakEntry;
+  }
   try {
     RunReader(c);
   } catch (const ProgramExit& exit) {
@@ -61,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zel::fuzz;
   size = std::min(size, kMaxInput);
   const End chunked = Run(data, size, false);
-  if (std::memchr(data, 3, size) != nullptr) return 0;
+  if (chunked.typed_break) return 0;
   const End bytewise = Run(data, size, true);
   Require(chunked.exited == bytewise.exited && chunked.status == bytewise.status,
           "reading byte by byte ended differently");

@@ -47,19 +47,28 @@ struct ScriptedTerminal final : Terminal {
   //   FF 'S' c r  the terminal is now c % 121 columns by r % 41 rows (SIGWINCH)
   //   FF 'I'      Ctrl-Break from outside (SIGINT)
   // Any other command, or one cut short by the end, is skipped. With
-  // `byte_reads` every typed byte is a read of its own.
+  // `byte_reads` every typed byte is a read of its own, but for an Esc and
+  // the two bytes after it: a terminal sends Alt with a key, and a string's
+  // introducer with what follows, in one read.
   void Play(const std::uint8_t* data, std::size_t size, bool byte_reads) {
     std::string run;
+    std::uint8_t last = 0, before_last = 0;  // the last two bytes typed
+    const auto type = [&](std::uint8_t byte) {
+      run += static_cast<char>(byte);
+      typed += static_cast<char>(byte);
+      before_last = last;
+      last = byte;
+    };
     const auto flush = [&] {
       if (!run.empty()) keys.Type(run);
       run.clear();
     };
     for (std::size_t i = 0; i < size; ++i) {
       if (data[i] != 0xFF || i + 1 == size) {
-        if (data[i] != 0xFF) run += static_cast<char>(data[i]);
+        if (data[i] != 0xFF) type(data[i]);
       } else {
         switch (data[++i]) {
-          case 0xFF: run += '\xFF'; break;
+          case 0xFF: type(0xFF); break;
           case '|': flush(); break;
           case 'P': flush(); keys.Pause(); break;
           case 'R': flush(); Repaint(std::nullopt); break;
@@ -73,7 +82,7 @@ struct ScriptedTerminal final : Terminal {
           default: break;
         }
       }
-      if (byte_reads) flush();
+      if (byte_reads && last != 0x1B && before_last != 0x1B) flush();
     }
     flush();
   }
@@ -89,6 +98,7 @@ struct ScriptedTerminal final : Terminal {
     if (before_read) before_read();
     return keys.Read(buffer, size, timeout_ms);
   }
+  long long MonotonicMs() override { return keys.MonotonicMs(); }
   // The size changes when the console hears of it, as on a real terminal.
   TerminalEvents TakeEvents() override {
     const TerminalEvents events = keys.TakeEvents();
@@ -103,6 +113,7 @@ struct ScriptedTerminal final : Terminal {
   }
 
   long long frames = 0;
+  std::string typed;  // every byte Play typed, in order
 
  private:
   void Repaint(std::optional<TerminalSize> size) {

@@ -1,0 +1,126 @@
+// The codes of a PC keyboard's keys, by name: the characters a key read
+// gives, and the second codes of the extended keys (0 first, then the scan
+// code), as the BIOS of the keyboard this program is made for gives them.
+#pragma once
+
+#include <cstdint>
+
+namespace zel::key {
+
+// Keys that are a character of their own.
+enum Char : std::uint8_t {
+  kCtrlC = 3,      // read as such only through the break entry
+  kBackspace = 8,
+  kTab = 9,
+  kCtrlEnter = 10,
+  kEnter = 13,
+  kEsc = 27,
+  kSpace = 32,
+  kCtrlBackspace = 127,
+};
+
+// Second codes of extended keys.
+enum Scan : std::uint8_t {
+  kScanAltEsc = 1,
+  kScanCtrlAt = 3,  // Ctrl-@, Ctrl-2, Ctrl-Space
+  kScanAltBackspace = 14,
+  kScanShiftTab = 15,
+  kScanAltQ = 16,  // Alt-Q W E R T Y U I O P: 16-25
+  kScanAltLeftBracket = 26,
+  kScanAltRightBracket = 27,
+  kScanAltEnter = 28,
+  kScanAltA = 30,  // Alt-A S D F G H J K L: 30-38
+  kScanAltSemicolon = 39,
+  kScanAltQuote = 40,
+  kScanAltBackquote = 41,
+  kScanAltBackslash = 43,
+  kScanAltZ = 44,  // Alt-Z X C V B N M: 44-50
+  kScanAltComma = 51,
+  kScanAltPeriod = 52,
+  kScanAltSlash = 53,
+  kScanF1 = 59,  // F1-F10: 59-68
+  kScanHome = 71,
+  kScanUp = 72,
+  kScanPgUp = 73,
+  kScanLeft = 75,
+  kScanRight = 77,
+  kScanEnd = 79,
+  kScanDown = 80,
+  kScanPgDn = 81,
+  kScanIns = 82,
+  kScanDel = 83,
+  kScanShiftF1 = 84,  // Shift-F1-F10: 84-93
+  kScanCtrlF1 = 94,   // Ctrl-F1-F10: 94-103
+  kScanAltF1 = 104,   // Alt-F1-F10: 104-113
+  kScanCtrlLeft = 115,
+  kScanCtrlRight = 116,
+  kScanCtrlEnd = 117,
+  kScanCtrlPgDn = 118,
+  kScanCtrlHome = 119,
+  kScanAlt1 = 120,  // Alt-1 ... Alt-9, Alt-0: 120-129
+  kScanAltMinus = 130,
+  kScanAltEquals = 131,
+  kScanCtrlPgUp = 132,
+  kScanF11 = 133,
+  kScanF12 = 134,
+  kScanShiftF11 = 135,
+  kScanShiftF12 = 136,
+  kScanCtrlF11 = 137,
+  kScanCtrlF12 = 138,
+  kScanAltF11 = 139,
+  kScanAltF12 = 140,
+  kScanCtrlUp = 141,
+  kScanCtrlDown = 145,
+  kScanCtrlIns = 146,
+  kScanCtrlDel = 147,
+  kScanCtrlTab = 148,
+  kScanAltHome = 151,
+  kScanAltUp = 152,
+  kScanAltPgUp = 153,
+  kScanAltLeft = 155,
+  kScanAltRight = 157,
+  kScanAltEnd = 159,
+  kScanAltDown = 160,
+  kScanAltPgDn = 161,
+  kScanAltIns = 162,
+  kScanAltDel = 163,
+  kScanAltTab = 165,
+};
+
+// An extended key and what Shift, Ctrl and Alt make of it; 0 where the
+// keyboard gives nothing else (Shift with a cursor key is the key itself).
+struct ModifiedScans {
+  Scan plain, shift, ctrl, alt;
+};
+
+inline constexpr ModifiedScans kModifiedScans[] = {
+    {kScanHome, kScanHome, kScanCtrlHome, kScanAltHome},
+    {kScanUp, kScanUp, kScanCtrlUp, kScanAltUp},
+    {kScanPgUp, kScanPgUp, kScanCtrlPgUp, kScanAltPgUp},
+    {kScanLeft, kScanLeft, kScanCtrlLeft, kScanAltLeft},
+    {kScanRight, kScanRight, kScanCtrlRight, kScanAltRight},
+    {kScanEnd, kScanEnd, kScanCtrlEnd, kScanAltEnd},
+    {kScanDown, kScanDown, kScanCtrlDown, kScanAltDown},
+    {kScanPgDn, kScanPgDn, kScanCtrlPgDn, kScanAltPgDn},
+    {kScanIns, kScanIns, kScanCtrlIns, kScanAltIns},
+    {kScanDel, kScanDel, kScanCtrlDel, kScanAltDel},
+    {kScanF11, kScanShiftF11, kScanCtrlF11, kScanAltF11},
+    {kScanF12, kScanShiftF12, kScanCtrlF12, kScanAltF12},
+    {kScanShiftTab, kScanShiftTab, kScanShiftTab, kScanShiftTab},
+};
+// F1-F10 follow one pattern: F<n> is kScanF1 + n - 1, and so on.
+inline constexpr int kFunctionKeys = 10;
+
+// The keys of a US keyboard's main block, unshifted and shifted, and the
+// second code each gives with Alt.
+inline constexpr char kUsKeys[] = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./";
+inline constexpr char kUsShifted[] = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>?";
+inline constexpr std::uint8_t kUsAltScans[] = {
+    kScanAltBackquote, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, kScanAltMinus, kScanAltEquals,
+    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, kScanAltLeftBracket, kScanAltRightBracket, kScanAltBackslash,
+    30, 31, 32, 33, 34, 35, 36, 37, 38, kScanAltSemicolon, kScanAltQuote,
+    44, 45, 46, 47, 48, 49, 50, kScanAltComma, kScanAltPeriod, kScanAltSlash,
+};
+static_assert(sizeof kUsKeys == sizeof kUsShifted && sizeof kUsKeys - 1 == sizeof kUsAltScans);
+
+}  // namespace zel::key
