@@ -28,6 +28,7 @@ struct WatchedByVt final : Terminal {
   TerminalSize Size() override { return inner.Size(); }
   int Read(char* buffer, int size, int timeout_ms) override { return inner.Read(buffer, size, timeout_ms); }
   TerminalEvents TakeEvents() override { return inner.TakeEvents(); }
+  long long MonotonicMs() override { return inner.MonotonicMs(); }
   bool Write(std::string_view bytes) override {
     if (!inner.Write(bytes)) return false;
     vt.Feed(bytes);
