@@ -85,8 +85,9 @@ bool JoinNamespace(pid_t of) {
   return fd >= 0 && setns(fd, CLONE_NEWNS) == 0;
 }
 
-// A loopback port nobody listens on at the moment.
-int FreePort() {
+}  // namespace
+
+int FreeLoopbackPort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -100,6 +101,8 @@ int FreePort() {
   close(fd);
   return port;
 }
+
+namespace {
 
 // A uid and gid free in the host's passwd and group files.
 unsigned FreeId() {
@@ -137,7 +140,7 @@ bool CanUnshareMounts() {
 // In the forked child that becomes sshd: a private view of the host in which
 // only the server's own files change, so nothing it does reaches the host's
 // accounts, login records or /run. Async-signal-safe calls only.
-bool EnterOwnNamespace(const char* dir) {
+bool EnterOwnNamespace(const char* dir, const char* pam_sshd) {
   char path[4096];
   if (unshare(CLONE_NEWNS) != 0) return false;
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
@@ -155,7 +158,7 @@ bool EnterOwnNamespace(const char* dir) {
     snprintf(target, sizeof target, "/etc/%s", file);
     if (mount(path, target, nullptr, MS_BIND, nullptr) != 0) return false;
   }
-  return true;
+  return *pam_sshd == '\0' || mount(pam_sshd, "/etc/pam.d/sshd", nullptr, MS_BIND, nullptr) == 0;
 }
 
 // The socket inodes a process holds open.
@@ -167,23 +170,6 @@ std::vector<std::string> SocketInodes(pid_t pid) {
     if (target.rfind("socket:[", 0) == 0) inodes.push_back(target.substr(8, target.size() - 9));
   }
   return inodes;
-}
-
-// The local port of the client's TCP connection to `server_port`.
-int ClientPort(pid_t client, int server_port) {
-  const std::vector<std::string> inodes = SocketInodes(client);
-  std::istringstream table(ReadFile("/proc/net/tcp"));
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-    if (std::find(inodes.begin(), inodes.end(), inode) == inodes.end()) continue;
-    const int remote_port = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
-    if (remote_port == server_port) return std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -335,6 +321,8 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
     made_run_sshd_ = mkdir("/run/sshd", 0755) == 0;
   }
   settings_ = options.settings;
+  pam_sshd_ = options.pam_sshd;
+  if (!pam_sshd_.empty() && !own_namespace_) return unavailable("another PAM stack needs a mount namespace");
   return true;
 }
 
@@ -393,12 +381,12 @@ void SshServer::WriteConfigs() {
 bool SshServer::Launch(std::string& why_not) {
   const std::string log = dir_ + "/sshd.log";
   for (int attempt = 0; attempt < 5; ++attempt) {
-    port_ = FreePort();
+    port_ = FreeLoopbackPort();
     WriteConfigs();
     const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<std::string> argv = {kSshd, "-D", "-e", "-f", config_};
     const std::vector<char*> args = Pointers(argv);
-    const std::string dir = dir_;
+    const std::string dir = dir_, pam = pam_sshd_;
     listener_ = fork();
     if (listener_ == 0) {
       dup2(log_fd, 1);
@@ -407,7 +395,7 @@ bool SshServer::Launch(std::string& why_not) {
       dup2(null, 0);
       setsid();
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that crashes leaves no server behind
-      if (own_namespace_ && !EnterOwnNamespace(dir.c_str())) {
+      if (own_namespace_ && !EnterOwnNamespace(dir.c_str(), pam.c_str())) {
         dprintf(2, "zel test: no private mount namespace: %s\n", strerror(errno));
         _exit(111);
       }
@@ -524,6 +512,23 @@ std::vector<Process> SshServer::Sessions() const {
   }
   return below;
 }
+
+int ClientPort(pid_t client, int server_port) {
+  const std::vector<std::string> inodes = SocketInodes(client);
+  std::istringstream table(ReadFile("/proc/net/tcp"));
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (std::find(inodes.begin(), inodes.end(), inode) == inodes.end()) continue;
+    const int remote_port = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
+    if (remote_port == server_port) return std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+  }
+  return 0;
+}
+
 
 pid_t ZelOfClient(const SshServer& server, pid_t client) {
   const int port = ClientPort(client, server.Port());

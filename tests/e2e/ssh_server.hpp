@@ -35,6 +35,9 @@ struct SshServerOptions {
   // Server-wide settings after those of a stock Debian sshd_config, e.g.
   // "MaxStartups 1000" for many readers at once.
   std::vector<std::string> settings{};
+  // A PAM service file to put over /etc/pam.d/sshd inside the server's
+  // namespace, for trying another PAM stack; "" keeps the host's.
+  std::string pam_sshd{};
 };
 
 // One process on the host.
@@ -98,6 +101,7 @@ class SshServer {
   std::string bare_config_;    // the same without the drop-in
   std::string client_config_;
   std::vector<std::string> settings_;
+  std::string pam_sshd_;
   int port_ = 0;
   pid_t listener_ = -1;
   bool own_namespace_ = true;  // false: a real account made with useradd
@@ -105,6 +109,12 @@ class SshServer {
   bool made_run_sshd_ = false;
 };
 
+// A loopback port nobody listens on at the moment.
+int FreeLoopbackPort();
+
+// The local port of the TCP connection from `client` (an ssh process) to
+// the server's port; 0 when it has none. zel's SSH_CONNECTION names it.
+int ClientPort(pid_t client, int server_port);
 // The zel of the session that `client` (an ssh process) opened: found by
 // the client's source port in zel's SSH_CONNECTION. 0 when there is none.
 pid_t ZelOfClient(const SshServer& server, pid_t client);

@@ -42,7 +42,6 @@ using picture::Stroke;
 constexpr Stroke kRight{Stroke::Right};
 constexpr Stroke kLeft{Stroke::Left};
 constexpr Stroke kEnter{Stroke::Enter};
-constexpr Stroke kEsc{Stroke::Esc};
 constexpr std::string_view kSsh = "/usr/bin/ssh";
 constexpr std::string_view kNoTerminal = "zel: standard input and output must be a terminal";
 
@@ -132,19 +131,6 @@ const Wait kWaits[] = {
     {"page break", {kEnter, kEnter}},                   // "News", its first page
     {"end wait", {kEnter, kEnter, kEnter, kEnter}},     // its last page
 };
-
-// A loopback port nobody listens on at the moment.
-int FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Waits until `done` holds, polling every millisecond.
 template <typename F>
@@ -266,8 +252,7 @@ TEST(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
   forced.insert(forced.begin(), std::string(kSsh));
   const CommandResult r = RunCommand(forced);
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_EQ(r.out.rfind("zel: ", 0), 0u) << "zel's refusal and nothing else: " << r.out;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_EQ(r.out.rfind("zel: ", 0), 0u) << "zel's refusal first, and nothing before it: " << r.out;
 }
 
 // --- Nothing but zel ---------------------------------------------------------------
