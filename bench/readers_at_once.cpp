@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -222,6 +223,8 @@ struct ReaderFigures {
   std::string problem;  // empty: the session went as it should
   bool wrong_screen = false;
   double connect_ms = 0;  // ssh started to the title screen complete
+  double spawn_ms = 0;    // of that, starting ssh here (fork and exec) and handing it over
+  double late_ms = 0;     // ssh started this much after its turn
   std::vector<double> moves, bursts, pages, opens;
   ProcFigures zel, sshd_child, sshd_monitor, client;
   bool sampled = false;
@@ -249,13 +252,23 @@ void Arrive(Run& run) {
   run.arrived_cv.wait_for(lock, limit, [&] { return run.arrived >= run.readers; });
 }
 
-void Read(Run& run, int index, Clock::time_point connect_at, ReaderFigures& f) {
+// A reader's ssh, started by the one thread that starts them all, in turn:
+// fork from many threads at once would make starting ssh here the slowest
+// part of a login.
+struct Arrival {
+  Clock::time_point due, started;
+  std::promise<std::unique_ptr<PtySession>> session;
+};
+
+void Read(Run& run, int index, Arrival& arrival, ReaderFigures& f) {
   std::mt19937 random(static_cast<unsigned>(1223 + index));
   bool arrived = false;
   try {
-    std::this_thread::sleep_until(connect_at);
-    const auto start = Clock::now();
-    PtySession pty("/usr/bin/ssh", run.server.Ssh(run.ssh_options));
+    std::unique_ptr<PtySession> session = arrival.session.get_future().get();
+    PtySession& pty = *session;
+    const auto start = arrival.started;
+    f.spawn_ms = Ms(Clock::now() - start);
+    f.late_ms = Ms(start - arrival.due);
     const int title_ms = std::max(60000, run.readers * 100);
     const auto title_by = start + std::chrono::milliseconds(title_ms);
     while (!e2e::Shows(pty, run.shots[0]) && Clock::now() < title_by && !pty.WaitExit(0)) pty.Pump(50);
@@ -342,7 +355,7 @@ double Mean(const std::vector<double>& v) {
 
 struct Summary {
   int readers = 0, failed = 0, wrong = 0, sampled = 0, most_at_once = 0, most_startups = 0;
-  std::vector<double> connect, moves, bursts, pages, opens;
+  std::vector<double> connect, spawn, late, moves, bursts, pages, opens;
   std::vector<double> zel_peak, zel_pss, zel_cpu, sshd_peak, sshd_pss, sshd_cpu;
   std::vector<double> monitor_cpu, monitor_reaped_cpu, child_cpu, client_cpu, monitor_peak, child_peak;
   double seconds = 0;
@@ -360,6 +373,8 @@ Summary Summarize(const std::vector<ReaderFigures>& all) {
     }
     if (f.wrong_screen) ++s.wrong;
     if (f.connect_ms > 0) s.connect.push_back(f.connect_ms);
+    s.spawn.push_back(f.spawn_ms);
+    s.late.push_back(f.late_ms);
     s.moves.insert(s.moves.end(), f.moves.begin(), f.moves.end());
     s.bursts.insert(s.bursts.end(), f.bursts.begin(), f.bursts.end());
     s.pages.insert(s.pages.end(), f.pages.begin(), f.pages.end());
@@ -392,6 +407,8 @@ void Print(const Summary& s, const std::string& label) {
                 v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()), v.size());
   };
   line("ssh started -> title screen", s.connect);
+  line("  of which starting ssh here", s.spawn);  // fork and exec in this process
+  line("ssh started after its turn by", s.late);
   line("highlight move (key -> last byte)", s.moves);
   line("page turn", s.pages);
   line("article or title screen drawn", s.opens);
@@ -473,10 +490,21 @@ Summary RunReaders(int readers, const Options& o, const std::string& zel, std::s
     std::vector<std::string> ssh_options = {"-tt"};
     if (!o.client_kex.empty()) ssh_options.insert(ssh_options.end(), {"-o", "KexAlgorithms=" + o.client_kex});
     Run run{server, census, steps, ssh_options, shots, o.pause_scale, readers, {}, {}, 0};
+    std::vector<Arrival> arrivals(static_cast<std::size_t>(readers));
     std::vector<std::thread> threads;
     for (int i = 0; i < readers; ++i) {
-      const auto at = start + std::chrono::microseconds(static_cast<long>(i * 1e6 / o.connect_rate));
-      threads.emplace_back(Read, std::ref(run), i, at, std::ref(figures[static_cast<std::size_t>(i)]));
+      Arrival& a = arrivals[static_cast<std::size_t>(i)];
+      a.due = start + std::chrono::microseconds(static_cast<long>(i * 1e6 / o.connect_rate));
+      threads.emplace_back(Read, std::ref(run), i, std::ref(a), std::ref(figures[static_cast<std::size_t>(i)]));
+    }
+    for (Arrival& a : arrivals) {
+      std::this_thread::sleep_until(a.due);
+      a.started = Clock::now();
+      try {
+        a.session.set_value(std::make_unique<PtySession>("/usr/bin/ssh", server.Ssh(ssh_options)));
+      } catch (...) {
+        a.session.set_exception(std::current_exception());
+      }
     }
     for (std::thread& t : threads) t.join();
     summary = Summarize(figures);
