@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -109,8 +110,7 @@ unsigned FreeId() {
   const std::string passwd = ReadFile("/etc/passwd"), group = ReadFile("/etc/group");
   for (unsigned id = 64990; id > 60000; --id) {
     const std::string field = ":" + std::to_string(id) + ":";
-    if (passwd.find(":x" + field) == std::string::npos && passwd.find(field) == std::string::npos &&
-        group.find(field) == std::string::npos) {
+    if (passwd.find(field) == std::string::npos && group.find(field) == std::string::npos) {
       return id;
     }
   }
@@ -187,17 +187,26 @@ CommandResult RunCommand(const std::vector<std::string>& argv_in, std::string_vi
   std::vector<std::string> argv = argv_in;
   std::vector<std::string> env = Environment(environment);
   const std::vector<char*> args = Pointers(argv), envp = Pointers(env);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    setsid();  // no controlling terminal: ssh and sftp see none
-    execvpe(args[0], args.data(), envp.data());
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);  // no controlling terminal: ssh and sftp see none
+  pid_t pid = -1;
+  const int error = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(out[1]);
   close(in[0]);
+  if (error != 0) {
+    close(out[0]);
+    close(in[1]);
+    result.out = argv[0] + ": " + std::strerror(error);
+    return result;
+  }
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   std::size_t written = 0;
   if (input.empty()) {
