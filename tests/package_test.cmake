@@ -1,5 +1,6 @@
 # What `cmake --install` and the Debian package put where: zel in bin/ and
-# its manual page in share/man/man1/, the page readable by man without warnings.
+# its manual page in share/man/man1/, the page readable by man without warnings;
+# the ssh publishing example under the package's documentation.
 #   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -P package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -46,6 +47,13 @@ check("listing MATCHES \"-rwxr-xr-x [^\n]* ./usr/bin/zel\n\""
       "the package has no executable /usr/bin/zel:\n${listing}")
 check("listing MATCHES \"-rw-r--r-- [^\n]* ./usr/share/man/man1/zel.1\n\""
       "the package has no /usr/share/man/man1/zel.1:\n${listing}")
+# The ssh publishing example and its page, as documentation: nothing goes
+# to /etc, so installing the package changes no sshd and no account.
+foreach(example sshd-zel.conf publishing.md)
+  check("listing MATCHES \"-rw-r--r-- [^\n]* ./usr/share/doc/zel/examples/${example}\n\""
+        "the package has no /usr/share/doc/zel/examples/${example}:\n${listing}")
+endforeach()
+check("NOT listing MATCHES \" ./etc/\"" "the package installs into /etc:\n${listing}")
 run(dpkg-deb --field ${packages} Package)
 check("out STREQUAL \"zel\n\"" "the package is called ${out}")
 
