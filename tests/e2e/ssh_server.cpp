@@ -270,7 +270,10 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
   if (!Executable(kSshd) || !Executable(kSsh) || !Executable(kKeygen)) {
     return unavailable("openssh-server and openssh-client are not installed (scripts/packages.txt lists them)");
   }
-  own_namespace_ = CanUnshareMounts();
+  // ZEL_SSHD_REAL_ACCOUNT=1 takes the way of a machine without namespaces,
+  // to try it inside a container or a namespace of one's own.
+  const char* real = std::getenv("ZEL_SSHD_REAL_ACCOUNT");
+  own_namespace_ = (real == nullptr || std::string_view(real) != "1") && CanUnshareMounts();
   if (!own_namespace_) {
     if (std::getenv("CI") == nullptr) {
       return unavailable("no mount namespace may be made here, and without one the test would add an account "
@@ -491,6 +494,19 @@ std::string SshServer::EffectiveSettings(const std::string& user, bool with_drop
   const std::string connection =
       "user=" + user + ",host=localhost,addr=127.0.0.1,laddr=127.0.0.1,lport=" + std::to_string(port_);
   return RunInNamespace({kSshd, "-T", "-f", with_dropin ? config_ : bare_config_, "-C", connection});
+}
+
+bool SshServer::SetPasswordHash(const std::string& hash) {
+  if (!own_namespace_) return RunCommand({"usermod", "--password", hash, kAccount}).status == 0;
+  // Written over in place: the server's namespace sees this file, not its name.
+  std::string shadow = ReadFile(dir_ + "/shadow");
+  const std::string entry = std::string("\n") + kAccount + "::";
+  const std::size_t at = shadow.find(entry);
+  if (at == std::string::npos) return false;
+  shadow.insert(at + entry.size() - 1, hash);
+  std::ofstream out(dir_ + "/shadow", std::ios::binary | std::ios::trunc);
+  out << shadow;
+  return static_cast<bool>(out);
 }
 
 std::vector<Process> SshServer::Sessions() const {

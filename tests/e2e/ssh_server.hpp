@@ -12,7 +12,7 @@
 // the server's own. That needs root (CAP_SYS_ADMIN). Where it is root but
 // may not make a mount namespace (a container), and $CI says the machine
 // was made for this run, the account is made for real with useradd and
-// removed at the end.
+// removed at the end (ZEL_SSHD_REAL_ACCOUNT=1 chooses that way anyway).
 #pragma once
 
 #include <sys/types.h>
@@ -83,6 +83,10 @@ class SshServer {
   // connection from loopback, one "keyword value" a line. With
   // `with_dropin` false, the same configuration without the drop-in.
   std::string EffectiveSettings(const std::string& user, bool with_dropin = true) const;
+
+  // Gives the reading account a password (a crypt(3) hash), as a mistaken
+  // `passwd zel` would; false if it could not.
+  bool SetPasswordHash(const std::string& hash);
 
   // The processes below the listener: per connection sshd's monitor
   // (root), its unprivileged child and, in a session, zel.

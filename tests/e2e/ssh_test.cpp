@@ -132,6 +132,12 @@ const Wait kWaits[] = {
     {"end wait", {kEnter, kEnter, kEnter, kEnter}},     // its last page
 };
 
+// `program` and its arguments.
+std::vector<std::string> With(std::string_view program, std::vector<std::string> args) {
+  args.insert(args.begin(), std::string(program));
+  return args;
+}
+
 // Waits until `done` holds, polling every millisecond.
 template <typename F>
 bool WaitUntil(F done, int timeout_ms) {
@@ -176,6 +182,21 @@ TEST(Sshd, TheDropInChangesOnlyTheReadingAccount) {
   for (const char* other : {"root", "nobody", "zelx", "reader"}) {
     EXPECT_EQ(server.EffectiveSettings(other), server.EffectiveSettings(other, false)) << other;
   }
+}
+
+// The empty password is the only way in: once the account has a password,
+// nobody gets in, by any method, and the server offers none to try.
+TEST(Sshd, WithAPasswordSetNobodyGetsIn) {
+  START_SERVER(server);
+  // "secret", as `openssl passwd -6 -salt zeltest secret` makes it.
+  ASSERT_TRUE(server.SetPasswordHash(
+      "$6$zeltest$8VKbhnHuG0/rwN65yWVNh79d1SRA/NZviDgSSIqe6NU65TIgBLdDxEKzpH9byOBnyLWUkrp8nqB.TPfc.qAqL/"));
+  // (PAM's delay after a failed check makes this take a few seconds.)
+  const CommandResult r = RunCommand(With(
+      kSsh, server.Ssh({"-T", "-o", "PreferredAuthentications=none,password,keyboard-interactive,publickey"})));
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_NE(r.out.find("Permission denied ()"), std::string::npos) << "methods offered: " << r.out;
+  EXPECT_EQ(server.Log().find("Accepted"), std::string::npos) << server.Log();
 }
 
 // --- Reading -------------------------------------------------------------------
@@ -256,11 +277,6 @@ TEST(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
 }
 
 // --- Nothing but zel ---------------------------------------------------------------
-
-std::vector<std::string> With(std::string_view program, std::vector<std::string> args) {
-  args.insert(args.begin(), std::string(program));
-  return args;
-}
 
 // Without a terminal there is no zel, only its refusal: no command, no
 // subsystem, no file copied either way.
