@@ -1,11 +1,14 @@
 # What `cmake --install` and the Debian package put where, and a package
-# that lintian passes without an error or a warning.
+# that lintian passes without an error or a warning. The ssh publishing
+# example is documentation only: nothing goes to /etc, so installing the
+# package changes no sshd and no account.
 #   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -P package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # What `cmake --install` puts in; the package has these under /usr, and the
 # files that only a Debian package has besides.
-set(installed_files bin/zel share/doc/zel/copyright share/man/man1/zel.1.gz)
+set(installed_files bin/zel share/doc/zel/copyright share/doc/zel/examples/publishing.md
+                    share/doc/zel/examples/sshd-zel.conf share/man/man1/zel.1.gz)
 set(package_only_files share/doc/zel/changelog.Debian.gz share/lintian/overrides/zel)
 
 # check(<if() condition, as a string> <message>...): fails the test unless it holds.

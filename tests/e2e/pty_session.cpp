@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -71,24 +72,32 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// In the forked child: the slave becomes the controlling terminal and
-// stdin/stdout/stderr, signals are as after a fresh login, then exec. Only
-// async-signal-safe calls from here on.
-[[noreturn]] void RunChild(int slave, int error_pipe, const char* path, char* const* argv, char* const* envp) {
-  setsid();
-  ioctl(slave, TIOCSCTTY, 0);
-  for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  execvpe(path, argv, envp);
-  const int error = errno;
-  [[maybe_unused]] const ssize_t ignored = write(error_pipe, &error, sizeof error);
-  _exit(127);
-}
+// The child's start: a session of its own whose controlling terminal is
+// the slave (opened by name once the new session leads), stdin, stdout and
+// stderr on it, signals as after a fresh login. posix_spawn, not fork: a
+// fork copies the whole of this process's memory map, which in a program
+// that runs many sessions from as many threads costs tens of milliseconds.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  explicit SpawnSetup(const char* slave_path) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, slave_path, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
 
 // The length of the UTF-8 character that `bytes` ends in the middle of, 0
 // when it ends on a whole one.
@@ -238,32 +247,18 @@ void PtySession::Start(const std::string& path, const std::vector<std::string>& 
   const std::vector<char*> argv = PointersTo(argv_strings);
   const std::vector<char*> envp = PointersTo(env_strings);
 
-  // Closed by exec; carries errno back when exec fails.
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) Fail("pipe2");
-  Fd error_read(error_pipe[0]);
-  Fd error_write(error_pipe[1]);
-
-  pid_ = fork();
-  if (pid_ < 0) Fail("fork");
-  if (pid_ == 0) RunChild(slave_.fd, error_write.fd, path.c_str(), argv.data(), envp.data());
-  error_write.Close();
-
-  // -1 where the kernel lacks pidfds: WaitExit then looks every 10 ms.
-  pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
-
-  int exec_error = 0;
-  ssize_t n;
-  do {
-    n = read(error_read.fd, &exec_error, sizeof exec_error);
-  } while (n < 0 && errno == EINTR);
-  if (n > 0) {
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  char slave_path[64];
+  if (ptsname_r(master_.fd, slave_path, sizeof slave_path) != 0) Fail("ptsname_r");
+  const SpawnSetup setup(slave_path);
+  const int error = posix_spawnp(&pid_, path.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+  if (error != 0) {
+    pid_ = -1;
     exit_status_ = 127;
-    errno = exec_error;
+    errno = error;
     Fail("exec " + path);
   }
+  // -1 where the kernel lacks pidfds: WaitExit then looks every 10 ms.
+  pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
 }
 
 PtySession::~PtySession() {

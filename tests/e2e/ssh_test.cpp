@@ -1,0 +1,691 @@
+// zel published over ssh: a real OpenSSH sshd serving the reading account
+// as docs/examples/sshd-zel.conf sets it up (tests/e2e/ssh_server.hpp), and
+// the OpenSSH client in a pseudo-terminal read back through libvterm, as a
+// reader's terminal. What the reader sees must be what the virtual console
+// holds, and nothing else of the host may be reached.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.hpp"
+#include "fuzz/terminal_stream.hpp"
+#include "picture.hpp"
+#include "pty_session.hpp"
+#include "ssh_server.hpp"
+
+namespace zel::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using picture::Stroke;
+
+constexpr Stroke kRight{Stroke::Right};
+constexpr Stroke kLeft{Stroke::Left};
+constexpr Stroke kEnter{Stroke::Enter};
+constexpr std::string_view kSsh = "/usr/bin/ssh";
+constexpr std::string_view kNoTerminal = "zel: standard input and output must be a terminal";
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A figure for the report: printed, and kept in the test's XML output.
+void Figure(const std::string& name, const std::string& value) {
+  std::printf("[ figure   ] %s: %s\n", name.c_str(), value.c_str());
+  ::testing::Test::RecordProperty(name, value);
+}
+
+// The server for one test, or the test is skipped (only where sshd cannot
+// run at all) or fails.
+#define START_SERVER(server, ...)                                                        \
+  SshServer::Started started_##server = StartServer({__VA_ARGS__});                      \
+  if (started_##server.unavailable) GTEST_SKIP() << started_##server.why_not;            \
+  ASSERT_TRUE(started_##server.server) << started_##server.why_not;                      \
+  SshServer& server = *started_##server.server
+
+SshServer::Started StartServer(std::vector<std::string> settings) {
+  const auto zel = FindProgram(ZEL_BUILT_BINARY);
+  if (!zel) {
+    SshServer::Started none;
+    none.why_not = std::string("zel is not built at ") + ZEL_BUILT_BINARY;
+    return none;
+  }
+  return SshServer::Start({*zel, ZEL_SSHD_DROPIN, std::move(settings)});
+}
+
+// Everything that reached the reader's terminal is zel's own: text and
+// the few sequences zel sends, inside 80x25.
+::testing::AssertionResult OnlyZel(const std::string& output, bool track = true) {
+  fuzz::TerminalStream stream(track);
+  if (stream.Feed(output)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << stream.Fault();
+}
+
+// A reader: `ssh -tt` in an 80x25 terminal, and the keys typed so far.
+struct Reader {
+  const SshServer& server;
+  std::unique_ptr<PtySession> pty;
+  std::vector<Stroke> typed;
+  bool started = false;
+
+  explicit Reader(const SshServer& s, std::vector<std::string> options = {}, PtyOptions terminal = {},
+                  std::vector<std::string> command = {})
+      : server(s) {
+    options.insert(options.begin(), "-tt");
+    pty = std::make_unique<PtySession>(std::string(kSsh), server.Ssh(options, command), terminal);
+  }
+
+  // Presses `keys`, then waits until the screen is the virtual console's
+  // after every key pressed so far. The first time, it waits for the title
+  // screen first: keys that reach the terminal sshd made before zel has put
+  // it in raw mode are the line discipline's, not zel's.
+  std::string Reach(std::span<const Stroke> keys, int timeout_ms = 10000) {
+    if (!started) {
+      if (std::string title = Showing(timeout_ms); !title.empty()) return title;
+      started = true;
+    }
+    for (const Stroke& key : keys) {
+      if (!pty->Send(KeyBytes(key))) return "the keys were not taken";
+      typed.push_back(key);
+    }
+    return Showing(timeout_ms);
+  }
+  std::string Reach(std::initializer_list<Stroke> keys, int timeout_ms = 10000) {
+    return Reach(std::span<const Stroke>(keys.begin(), keys.size()), timeout_ms);
+  }
+  std::string Showing(int timeout_ms = 10000) {
+    const picture::Shot want = picture::RunReaderWith(typed);
+    pty->WaitFor([&](const PtySession& s) { return Shows(s, want); }, timeout_ms);
+    return Differences(*pty, want);
+  }
+  pid_t Zel() const { return ZelOfClient(server, pty->Pid()); }
+};
+
+// The three kinds of wait, and the keys that lead there from the start.
+struct Wait {
+  const char* name;
+  std::vector<Stroke> keys;
+};
+const Wait kWaits[] = {
+    {"menu", {kRight}},
+    {"page break", {kEnter, kEnter}},                   // "News", its first page
+    {"end wait", {kEnter, kEnter, kEnter, kEnter}},     // its last page
+};
+
+// `program` and its arguments.
+std::vector<std::string> With(std::string_view program, std::vector<std::string> args) {
+  args.insert(args.begin(), std::string(program));
+  return args;
+}
+
+// Waits until `done` holds, polling every millisecond.
+template <typename F>
+bool WaitUntil(F done, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The lines of `text` that begin with `prefix`.
+std::vector<std::string> Lines(const std::string& text, std::string_view prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// --- The server ----------------------------------------------------------------
+
+// sshd's own account of what it applies: the reader's connection gets the
+// block, and every other account gets exactly what it would without the
+// drop-in.
+TEST(Sshd, TheDropInChangesOnlyTheReadingAccount) {
+  START_SERVER(server);
+  const std::string reader = server.EffectiveSettings("zel");
+  const std::string zel_path = server.Dir() + "/zel";
+  for (const std::string& line :
+       {"forcecommand " + zel_path, std::string("permittty yes"), std::string("disableforwarding yes"),
+        std::string("allowtcpforwarding no"), std::string("allowstreamlocalforwarding no"),
+        std::string("allowagentforwarding no"), std::string("x11forwarding no"), std::string("permittunnel no"),
+        std::string("permitopen none"), std::string("permitlisten none"), std::string("permituserrc no"),
+        std::string("authenticationmethods none"), std::string("permitemptypasswords yes"),
+        std::string("maxsessions 1"), std::string("channeltimeout session:*=1h")}) {
+    EXPECT_NE(reader.find("\n" + line + "\n"), std::string::npos) << line << "\n" << reader;
+  }
+  // One environment variable, which no client sends: not Debian's LANG LC_*.
+  EXPECT_EQ(Lines(reader, "acceptenv "), std::vector<std::string>{"acceptenv ZEL_ACCEPTS_NO_VARIABLES"});
+  for (const char* other : {"root", "nobody", "zelx", "reader"}) {
+    EXPECT_EQ(server.EffectiveSettings(other), server.EffectiveSettings(other, false)) << other;
+  }
+}
+
+// The empty password is the only way in: once the account has a password,
+// nobody gets in, by any method, and the server offers none to try.
+TEST(Sshd, WithAPasswordSetNobodyGetsIn) {
+  START_SERVER(server);
+  // "secret", as `openssl passwd -6 -salt zeltest secret` makes it.
+  ASSERT_TRUE(server.SetPasswordHash(
+      "$6$zeltest$8VKbhnHuG0/rwN65yWVNh79d1SRA/NZviDgSSIqe6NU65TIgBLdDxEKzpH9byOBnyLWUkrp8nqB.TPfc.qAqL/"));
+  // (PAM's delay after a failed check makes this take a few seconds.)
+  const CommandResult r = RunCommand(With(
+      kSsh, server.Ssh({"-T", "-o", "PreferredAuthentications=none,password,keyboard-interactive,publickey"})));
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_NE(r.out.find("Permission denied ()"), std::string::npos) << "methods offered: " << r.out;
+  EXPECT_EQ(server.Log().find("Accepted"), std::string::npos) << server.Log();
+}
+
+// --- Reading -------------------------------------------------------------------
+
+// The README's walkthrough over ssh -tt: title screen, a highlight move, a
+// page of each article, the end wait, Esc; each screen is the virtual
+// console's, cell for cell, and ssh ends with zel's status.
+TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
+  START_SERVER(server);
+  const auto start = Clock::now();
+  Reader reader(server);
+  for (const picture::Scene& scene : picture::kWalkthrough) {
+    SCOPED_TRACE(std::string(scene.name));
+    const std::string differences = reader.Reach(scene.keys);
+    ASSERT_EQ(differences, "") << scene.title;
+    if (scene.name == std::string_view("title")) Figure("ssh -tt to the title screen", std::to_string(MsSince(start)) + " ms");
+  }
+  EXPECT_EQ(reader.pty->WaitExit(), 0) << "ssh's status is zel's";
+  EXPECT_TRUE(OnlyZel(reader.pty->Output())) << "no banner, motd or login message around zel's screens";
+  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+}
+
+
+TEST(Reading, CtrlCEndsTheSessionWithZelsStatus) {
+  START_SERVER(server);
+  Reader reader(server);
+  ASSERT_EQ(reader.Reach(kWaits[1].keys), "");
+  ASSERT_TRUE(reader.pty->Send("\x03"));
+  EXPECT_EQ(reader.pty->WaitExit(), kBreakStatus);
+  EXPECT_TRUE(reader.pty->WaitForText("^C", 0)) << reader.pty->ScreenText();
+}
+
+// --- The window ------------------------------------------------------------------
+
+// The reader's terminal changes size: ssh sends the change, sshd resizes
+// zel's terminal, and zel draws what fits, then all of it once it fits again
+// (the emulator's new cells are blank until zel repaints them).
+TEST(Window, AChangeSentByTheClientRepaints) {
+  START_SERVER(server);
+  const std::vector<Stroke> while_small[] = {{kRight}, {Stroke{Stroke::Text, "small"}}, {kLeft}};
+  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
+    SCOPED_TRACE(kWaits[w].name);
+    Reader reader(server);
+    ASSERT_EQ(reader.Reach(kWaits[w].keys), "");
+    reader.pty->Resize(60, 20);
+    EXPECT_EQ(reader.Reach(while_small[w]), "") << "keys while 60x20";
+    reader.pty->Resize(kScreenWidth, kScreenHeight);
+    EXPECT_EQ(reader.Showing(), "") << "back at 80x25";
+    reader.pty->Resize(100, 30);
+    EXPECT_EQ(reader.Showing(), "") << "at 100x30";
+    ASSERT_TRUE(reader.pty->Send("\x03"));
+    EXPECT_EQ(reader.pty->WaitExit(), kBreakStatus);
+  }
+}
+
+TEST(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
+  START_SERVER(server);
+  struct Size {
+    int cols, rows;
+  };
+  for (const Size size : {Size{79, 25}, Size{80, 24}, Size{20, 5}}) {
+    const std::string text = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+    SCOPED_TRACE(text);
+    Reader reader(server, {}, PtyOptions{.cols = size.cols, .rows = size.rows});
+    EXPECT_EQ(reader.pty->WaitExit(), 1);
+    const std::string& output = reader.pty->Output();
+    EXPECT_NE(output.find("at least 80x25"), std::string::npos) << output;
+    EXPECT_NE(output.find("this one is " + text), std::string::npos) << output;
+    EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+  }
+  // A client with no terminal of its own that forces one anyway: the
+  // terminal sshd makes has no size.
+  std::vector<std::string> forced = server.Ssh({"-tt"});
+  forced.insert(forced.begin(), std::string(kSsh));
+  const CommandResult r = RunCommand(forced);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out.rfind("zel: ", 0), 0u) << "zel's refusal first, and nothing before it: " << r.out;
+}
+
+// --- Nothing but zel ---------------------------------------------------------------
+
+// Without a terminal there is no zel, only its refusal: no command, no
+// subsystem, no file copied either way.
+TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
+  START_SERVER(server);
+  const std::string copy = server.Dir() + "/copied";
+  const std::string remote = std::string(SshServer::kHost) + ":/etc/hostname";
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    std::string input;
+    bool exact;  // the client shows zel's refusal and nothing else
+  };
+  const std::vector<std::string> config = server.ClientConfigArgs();
+  auto args = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = config;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"ssh -T", With(kSsh, server.Ssh({"-T"})), "", true},
+      {"ssh host command", With(kSsh, server.Ssh({}, {"cat", "/etc/passwd"})), "", true},
+      {"ssh -T host command", With(kSsh, server.Ssh({"-T"}, {"sh", "-c", "id"})), "", true},
+      {"ssh -s sftp", With(kSsh, server.Ssh({"-s"}, {"sftp"})), "", false},
+      {"sftp", With("sftp", args({"-b", "-", std::string(SshServer::kHost)})),
+       "ls -la /\nget /etc/hostname " + copy + "\n", false},
+      {"scp (sftp protocol)", With("scp", args({remote, copy})), "", false},
+      {"scp -O (scp protocol)", With("scp", args({"-O", remote, copy})), "", false},
+      {"scp -O to the host",
+       With("scp", args({"-O", "/etc/hostname", std::string(SshServer::kHost) + ":/tmp/zel-copied"})), "", false},
+  };
+  // Besides zel's refusal, only the clients' own word that the connection
+  // closed. (sshd gives a subsystem no standard error, so sftp shows no
+  // refusal at all.)
+  const std::string_view allowed[] = {kNoTerminal, "Connection closed", "scp: Connection closed", "lost connection"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CommandResult r = RunCommand(c.argv, c.input);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.status, -1) << "still running after 10 s";
+    if (c.exact) {
+      EXPECT_EQ(r.out, std::string(kNoTerminal) + "\n");
+    }
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      EXPECT_NE(std::find(std::begin(allowed), std::end(allowed), line), std::end(allowed)) << line;
+    }
+    EXPECT_FALSE(std::ifstream(copy).good()) << "a file was copied";
+    EXPECT_FALSE(std::ifstream("/tmp/zel-copied").good()) << "a file was copied";
+    EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+  }
+  // With a terminal, the command asked for is zel all the same.
+  Reader reader(server, {}, {}, {"cat", "/etc/passwd"});
+  EXPECT_EQ(reader.Reach({}), "");
+  ASSERT_TRUE(reader.pty->Send("\x1b"));
+  EXPECT_EQ(reader.pty->WaitExit(), 0);
+  // sshd's log: every session it started ran the configured command.
+  const std::vector<std::string> sessions = Lines(server.Log(), "Starting session: ");
+  EXPECT_EQ(sessions.size(), std::size(cases) + 1) << server.Log();
+  for (const std::string& line : sessions) {
+    EXPECT_NE(line.find("forced-command (config) '" + server.Dir() + "/zel'"), std::string::npos) << line;
+  }
+}
+
+// A loopback listener the test holds: a forwarding that got through would
+// connect to it.
+struct Target {
+  int fd = -1;
+  int port = 0;
+  std::string path;  // a Unix socket instead
+  explicit Target(std::string unix_path = "") : path(std::move(unix_path)) {
+    if (path.empty()) {
+      fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof a;
+      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+      port = ntohs(a.sin_port);
+    } else {
+      fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      chmod(path.c_str(), 0777);  // the reading account could connect, were it let
+    }
+    listen(fd, 16);
+  }
+  ~Target() { close(fd); }
+  // Whether anything has connected.
+  bool Reached() const {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+};
+
+// Connects to a loopback port; -1 when nothing listens there.
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What comes back on `fd` before it closes (or `timeout_ms` passes).
+std::string Drain(int fd, int timeout_ms = 3000) {
+  std::string got;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[256];
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+bool Closed(int fd, int timeout_ms = 3000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[256];
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return true;
+  }
+  return false;
+}
+
+// Every kind of forwarding a client may ask for, all in one session: each
+// is refused, nothing reaches the listeners behind them, and the session is
+// zel's as ever.
+TEST(NothingButZel, NoForwardingOfAnyKind) {
+  START_SERVER(server);
+  Target tcp;
+  Target unix_socket(server.Dir() + "/target.sock");
+  Target agent(server.Dir() + "/agent.sock");  // the client's agent
+  const int local = FreeLoopbackPort(), local_to_unix = FreeLoopbackPort(), socks = FreeLoopbackPort(),
+            remote = FreeLoopbackPort();
+  const std::string to_tcp = "127.0.0.1:" + std::to_string(tcp.port);
+  Reader reader(server,
+                {"-L", "127.0.0.1:" + std::to_string(local) + ":" + to_tcp,
+                 "-L", "127.0.0.1:" + std::to_string(local_to_unix) + ":" + unix_socket.path,
+                 "-D", "127.0.0.1:" + std::to_string(socks),
+                 "-R", "127.0.0.1:" + std::to_string(remote) + ":" + to_tcp,
+                 "-o", "ForwardAgent=" + agent.path, "-X"},
+                PtyOptions{.environment = {"DISPLAY=127.0.0.1:99"}});
+  ASSERT_EQ(reader.Reach({}), "");
+
+  // -L to a TCP port and to a Unix socket: the client takes the connection,
+  // sshd refuses the channel, the client closes it.
+  for (const int port : {local, local_to_unix}) {
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0) << "the client listens on " << port;
+    EXPECT_TRUE(Closed(fd)) << "-L to port " << port << " stays open";
+    close(fd);
+  }
+  // -D: a SOCKS5 request to the TCP target is answered with a failure, or
+  // the connection closed.
+  {
+    const int fd = Connect(socks);
+    ASSERT_GE(fd, 0);
+    const unsigned char hello[] = {5, 1, 0};
+    ASSERT_EQ(write(fd, hello, sizeof hello), 3);
+    unsigned char request[] = {5, 1, 0, 1, 127, 0, 0, 1, 0, 0};
+    request[8] = static_cast<unsigned char>(tcp.port >> 8);
+    request[9] = static_cast<unsigned char>(tcp.port & 0xFF);
+    const std::string hello_reply = Drain(fd, 500);
+    ASSERT_EQ(write(fd, request, sizeof request), static_cast<ssize_t>(sizeof request));
+    const std::string reply = Drain(fd);
+    EXPECT_TRUE(reply.size() < 2 || reply[1] != 0) << "SOCKS connect granted";
+    close(fd);
+  }
+  // -R: nothing listens on the server's side.
+  const int back = Connect(remote);
+  EXPECT_LT(back, 0) << "sshd listens on the -R port";
+  if (back >= 0) close(back);
+
+  EXPECT_FALSE(tcp.Reached()) << "a forwarding reached the TCP target";
+  EXPECT_FALSE(unix_socket.Reached()) << "a forwarding reached the Unix socket";
+  EXPECT_FALSE(agent.Reached()) << "the client's agent was used";
+  const pid_t zel = reader.Zel();
+  ASSERT_GT(zel, 0);
+  for (const std::string& e : EnvironmentOf(zel)) {
+    EXPECT_NE(e.rfind("SSH_AUTH_SOCK=", 0), 0u) << e;
+    EXPECT_NE(e.rfind("DISPLAY=", 0), 0u) << e;
+  }
+  EXPECT_EQ(reader.Showing(), "") << "the session is zel's as ever";
+  ASSERT_TRUE(reader.pty->Send("\x1b"));
+  EXPECT_EQ(reader.pty->WaitExit(), 0);
+
+  // A client that needs its forwarding fails for want of it...
+  const CommandResult r = RunCommand(With(kSsh, server.Ssh({"-T", "-o", "ExitOnForwardFailure=yes", "-R",
+                                                            "127.0.0.1:" + std::to_string(remote) + ":" + to_tcp})));
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_NE(r.out.find("remote port forwarding failed"), std::string::npos) << r.out;
+  // ...and so do stdio forwarding and a jump through the account (-W, -J).
+  const CommandResult w = RunCommand(With(kSsh, server.Ssh({"-W", to_tcp})));
+  EXPECT_NE(w.status, 0) << w.out;
+  EXPECT_FALSE(tcp.Reached()) << "-W reached the TCP target";
+  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+}
+
+// The client's environment stays with the client: Debian's AcceptEnv
+// LANG LC_* no longer applies, and SetEnv is refused like SendEnv.
+TEST(NothingButZel, NoEnvironmentFromTheClient) {
+  START_SERVER(server);
+  Reader reader(server,
+                {"-o", "SendEnv=LANG LC_* ZEL_PROBE BASH_ENV", "-o", "SetEnv=ZEL_SET_PROBE=1 LC_SET_PROBE=1"},
+                PtyOptions{.environment = {"LANG=probe.lang", "LC_ALL=probe.lc", "LC_ZEL_PROBE=probe",
+                                           "ZEL_PROBE=probe", "BASH_ENV=/probe"}});
+  ASSERT_EQ(reader.Reach({}), "");
+  const pid_t zel = reader.Zel();
+  ASSERT_GT(zel, 0);
+  const std::vector<std::string> env = EnvironmentOf(zel);
+  ASSERT_FALSE(env.empty());
+  for (const std::string& e : env) {
+    EXPECT_EQ(e.find("probe"), std::string::npos) << e;
+    EXPECT_EQ(e.find("PROBE"), std::string::npos) << e;
+  }
+  std::string names;
+  for (const std::string& e : env) names += e.substr(0, e.find('=')) + " ";
+  Figure("zel's environment under sshd", names);
+  ASSERT_TRUE(reader.pty->Send("\x1b"));
+  EXPECT_EQ(reader.pty->WaitExit(), 0);
+}
+
+// --- A client cut off ------------------------------------------------------------------
+
+// CPU time (user + system) of a process, in ms; -1 once it has gone.
+double CpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);
+  }
+  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The reader's ssh is killed: its connection closes without a word from
+// it. sshd closes zel's terminal, zel ends on the hangup within a second,
+// and the session's sshd processes follow; nothing is left, nothing spins.
+TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
+  START_SERVER(server);
+  for (const Wait& wait : kWaits) {
+    SCOPED_TRACE(wait.name);
+    Reader reader(server);
+    ASSERT_EQ(reader.Reach(wait.keys), "");
+    const pid_t zel = reader.Zel();
+    ASSERT_GT(zel, 0);
+    const std::vector<pid_t> session = SessionOf(server, zel);
+    ASSERT_EQ(session.size(), 3u) << "zel, sshd's unprivileged child and its monitor";
+    std::vector<double> cpu_before;
+    for (const pid_t p : session) cpu_before.push_back(CpuMs(p));
+
+    const auto start = Clock::now();
+    reader.pty->Signal(SIGKILL);
+    std::vector<double> cpu_last = cpu_before;
+    auto gone = [&](pid_t p) {
+      const double cpu = CpuMs(p);
+      if (cpu >= 0) cpu_last[std::find(session.begin(), session.end(), p) - session.begin()] = cpu;
+      return !Alive(p);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return gone(zel); }, 1000)) << "zel still runs 1 s after the client was cut off";
+    const double zel_ms = MsSince(start);
+    EXPECT_TRUE(WaitUntil([&] { return std::none_of(session.begin(), session.end(), [&](pid_t p) { return !gone(p); }); }, 3000))
+        << "processes of the session are left";
+    const double all_ms = MsSince(start);
+    EXPECT_TRUE(server.Sessions().empty());
+    double spent = 0;
+    for (std::size_t i = 0; i < session.size(); ++i) spent += cpu_last[i] - cpu_before[i];
+    EXPECT_LT(spent, 200) << "CPU time of the session's processes after the cut, ms";
+    char text[120];
+    std::snprintf(text, sizeof text, "zel gone after %.0f ms, the whole session after %.0f ms, %.0f ms CPU", zel_ms,
+                  all_ms, spent);
+    Figure(std::string("client killed at the ") + wait.name, text);
+  }
+  // The server is idle again: no CPU burnt while nobody reads.
+  const double before = CpuMs(server.Listener());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LT(CpuMs(server.Listener()) - before, 20) << "sshd's listener spins";
+}
+
+// --- Hostile clients ----------------------------------------------------------------
+
+// Many readers at once, each doing something hostile: a storm of window
+// changes, a 1 MiB paste at a page break, random bytes at the menu. Every
+// screen comes out as the virtual console's, and meanwhile the host keeps
+// serving new readers.
+TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
+  START_SERVER(server, "MaxStartups 100");
+  enum Kind { Storm, Paste, Random };
+  constexpr int kEach = 5;
+  struct Outcome {
+    std::string what;
+    std::string problem;  // empty: all well
+    double ms = 0;
+  };
+  std::vector<Outcome> outcomes(3 * kEach + 1);
+  std::atomic<int> busy{3 * kEach};
+  std::atomic<int> typing{2 * kEach};  // the pasting and the random sessions still at it
+  auto hostile = [&](Kind kind, int index, Outcome& out) {
+    out.what = std::string(kind == Storm ? "window-change storm" : kind == Paste ? "1 MiB paste" : "random bytes") +
+               " #" + std::to_string(index);
+    const auto start = Clock::now();
+    std::string bytes;  // what is typed; the reader's strokes point into it
+    Reader reader(server);
+    std::string problem = reader.Reach(kind == Paste ? kWaits[1].keys : std::vector<Stroke>{}, 20000);
+    std::mt19937 random(static_cast<unsigned>(20261223 + index));
+    if (problem.empty() && kind == Storm) {
+      // At least 1000 changes, and on for as long as the others type (30 s at most).
+      const auto until = Clock::now() + std::chrono::seconds(30);
+      for (int i = 0; i < 1000 || (typing > 0 && Clock::now() < until); ++i) {
+        reader.pty->Resize(40 + static_cast<int>(random() % 60), 10 + static_cast<int>(random() % 30));
+        reader.pty->Pump(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        if (i % 250 == 100) {
+          reader.pty->Send(KeyBytes(kRight));
+          reader.typed.push_back(kRight);
+        }
+      }
+      reader.pty->Resize(kScreenWidth, kScreenHeight);
+      problem = reader.Reach({kLeft}, 30000);
+    } else if (problem.empty() && kind == Paste) {
+      for (int i = 0; bytes.size() < (1u << 20); ++i) bytes += static_cast<char>('!' + i % 94);
+      if (!reader.pty->Send(bytes, 60000)) problem = "the paste was not taken";
+      reader.typed.push_back(Stroke{Stroke::Text, bytes});
+      if (problem.empty()) problem = reader.Showing(60000);
+      // Enter turns the page once every byte before it has been read.
+      if (problem.empty()) problem = reader.Reach({kEnter}, 60000);
+    } else if (problem.empty()) {
+      // Not Ctrl-C, Enter or a lone Esc (every Esc starts a CSI sequence),
+      // so nothing ends the reader; Enter and a typed marker at the end.
+      while (bytes.size() < (256u << 10)) {
+        const char b = static_cast<char>(random() & 0xFF);
+        if (b == '\x03' || b == '\r') continue;
+        bytes += b;
+        if (b == '\x1b') bytes += '[';
+      }
+      bytes += "\rall read";  // opens an article, or ends the reader on "Goodbye"
+      if (!reader.pty->Send(bytes, 60000)) problem = "the bytes were not taken";
+      reader.typed.push_back(Stroke{Stroke::Text, bytes});
+      if (problem.empty()) problem = reader.Showing(60000);
+    }
+    if (kind != Storm) --typing;
+    if (problem.empty() && !OnlyZel(reader.pty->Output(), false)) problem = "not zel's bytes";
+    // Random bytes may end the reader on their own ("Goodbye" and Enter);
+    // the virtual console then ends the same way.
+    const std::optional<int> ended = picture::RunReaderWith(reader.typed).exit_status;
+    if (!ended) reader.pty->Send("\x03");
+    const auto status = reader.pty->WaitExit(20000);
+    if (problem.empty() && status != ended.value_or(kBreakStatus)) {
+      problem = "ended with " + std::to_string(status.value_or(-1));
+    }
+    out.problem = problem;
+    out.ms = MsSince(start);
+    --busy;
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kEach; ++i) {
+    for (const Kind kind : {Storm, Paste, Random}) {
+      threads.emplace_back(hostile, kind, i, std::ref(outcomes[threads.size()]));
+    }
+  }
+  // Meanwhile new readers come, and each is served: the title screen and a
+  // highlight move, then Esc.
+  int served = 0;
+  double slowest = 0;
+  Outcome& probe = outcomes.back();
+  probe.what = "readers arriving meanwhile";
+  do {
+    const auto start = Clock::now();
+    Reader reader(server);
+    std::string problem = reader.Reach({kRight}, 20000);
+    reader.pty->Send("\x1b");
+    if (problem.empty() && reader.pty->WaitExit(20000) != 0) problem = "did not end with 0";
+    if (!problem.empty()) {
+      probe.problem = problem;
+      break;
+    }
+    slowest = std::max(slowest, MsSince(start));
+    ++served;
+  } while (busy > 0);
+  for (std::thread& t : threads) t.join();
+  for (const Outcome& o : outcomes) {
+    EXPECT_EQ(o.problem, "") << o.what;
+    if (&o != &probe) Figure(o.what, std::to_string(static_cast<int>(o.ms)) + " ms from connecting to Ctrl-C");
+  }
+  EXPECT_GE(served, 1);
+  Figure("readers served during the hostile load", std::to_string(served) + ", the slowest in " +
+                                                       std::to_string(static_cast<int>(slowest)) + " ms");
+  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 5000)) << "processes of the sessions are left";
+}
+
+}  // namespace
+}  // namespace zel::e2e
