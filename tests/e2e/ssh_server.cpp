@@ -109,7 +109,8 @@ namespace {
 unsigned FreeId() {
   const std::string passwd = ReadFile("/etc/passwd"), group = ReadFile("/etc/group");
   for (unsigned id = 64990; id > 60000; --id) {
-    const std::string field = ":" + std::to_string(id) + ":";
+    std::string field(1, ':');
+    field.append(std::to_string(id)).push_back(':');
     if (passwd.find(field) == std::string::npos && group.find(field) == std::string::npos) {
       return id;
     }
