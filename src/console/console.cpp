@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "console/keys.hpp"
 #include "console_internal.hpp"

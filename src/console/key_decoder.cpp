@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "console/cp437.hpp"
+#include "console/keys.hpp"
 
 namespace zel {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/key_decoder.hpp"
+#include "console/keys.hpp"
 #include "scripted_terminal.hpp"
 
 namespace zel::fuzz {
