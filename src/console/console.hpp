@@ -85,7 +85,8 @@ void EndLine(Console& console);
 // `text` and its line end as one write: Ctrl-Break acts after both.
 void WriteLine(Console& console, std::string_view text);
 // True when a code is there to read; consumes nothing. With none queued it
-// shows the frame and blocks in poll until input or a signal comes, so
+// shows the frame and blocks in the terminal's Read (in poll, on a Linux
+// terminal) until input or a signal comes, so
 // `while (!KeyWaiting(console)) {}` sleeps rather than spins. False when the
 // wait ended without a key: a signal such as a resize, or bytes that make no
 // key (or none yet, as the start of a sequence).

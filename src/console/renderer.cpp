@@ -41,6 +41,7 @@ constexpr bool LooksSame(Cell a, Cell b) {
 // PC colour order (blue first) to ANSI order (red first).
 constexpr int Ansi(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 
+constexpr std::string_view kCsi = "\x1b[";  // what every control sequence below begins with
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 
@@ -74,7 +75,7 @@ struct Out {
 
 // "ESC [ n final", n left out when it is 1.
 void Csi(Out& out, int n, char final) {
-  out.Put("\x1b[");
+  out.Put(kCsi);
   if (n != 1) out.Num(n);
   out.Put(final);
 }
@@ -85,7 +86,7 @@ int CsiLength(int n) { return n == 1 ? 3 : n < 10 ? 4 : 5; }  // as Out::Num wri
 // CUD, CUU, CR, BS, and LF right after CR (so newline mode cannot matter).
 // LF only moves down to a row that is drawn, so it never scrolls.
 void Cup(Out& out, int x, int y) {
-  out.Put("\x1b[");
+  out.Put(kCsi);
   if (y != 1 || x != 1) out.Num(y);
   if (x != 1) {
     out.Put(';');
@@ -205,7 +206,8 @@ struct Frame {
 
   // The whole pen after a reset: foreground, background, blink if on.
   static void PutPen(Out& o, TextAttribute want) {
-    o.Put("\x1b[0;");
+    o.Put(kCsi);
+    o.Put("0;");
     PutForeground(o, want);
     o.Put(';');
     PutBackground(o, want);
@@ -215,7 +217,7 @@ struct Frame {
 
   // What changes, in the order blink, intensity, foreground, background.
   static void PutChanges(Out& o, TextAttribute want, bool fg, bool bg, bool blink, bool dim) {
-    o.Put("\x1b[");
+    o.Put(kCsi);
     bool first = true;
     auto separate = [&] {
       if (!first) o.Put(';');
