@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/console_internal.hpp"
 #include "console/key_decoder.hpp"
 #include "console/renderer.hpp"
 #include "content/issue.hpp"

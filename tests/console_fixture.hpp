@@ -12,13 +12,14 @@
 
 namespace zel::test {
 
-// Keys as a terminal sends them.
-inline constexpr std::string_view kLeft = "\x1b[D";
-inline constexpr std::string_view kRight = "\x1b[C";
-inline constexpr std::string_view kUp = "\x1b[A";
-inline constexpr std::string_view kDown = "\x1b[B";
-inline constexpr std::string_view kEnter = "\r";
-inline constexpr std::string_view kCtrlC = "\x03";
+// The bytes a terminal sends for keys (the key codes a read gives are
+// named in console/keys.hpp).
+inline constexpr std::string_view kLeftArrowBytes = "\x1b[D";
+inline constexpr std::string_view kRightArrowBytes = "\x1b[C";
+inline constexpr std::string_view kUpArrowBytes = "\x1b[A";
+inline constexpr std::string_view kDownArrowBytes = "\x1b[B";
+inline constexpr std::string_view kEnterBytes = "\r";
+inline constexpr std::string_view kCtrlCBytes = "\x03";
 
 struct Bench {
   VirtualTerminal terminal;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_internal.hpp"
 #include "console_fixture.hpp"
 
 namespace zel::test {
@@ -355,7 +356,7 @@ TEST(CtrlBreak, ActsAtEachTriggerPoint) {
     if (bc.signal.interrupt) {
       b.terminal.Signal(bc.signal);
     } else {
-      b.Type(kCtrlC);
+      b.Type(kCtrlCBytes);
     }
     b.Type("zzz");  // keys behind the break are dropped
     EXPECT_EQ(RunProgram([&] { bc.body(b.c()); }), ExitedWith(kBreakStatus));
@@ -369,7 +370,7 @@ TEST(CtrlBreak, ActsAtEachTriggerPoint) {
 
 TEST(CtrlBreak, KeyWaitingAloneDoesNotAct) {
   Bench b;
-  b.Type(kCtrlC);
+  b.Type(kCtrlCBytes);
   bool waiting = false;
   EXPECT_EQ(RunProgram([&] {
               waiting = KeyWaiting(b.c()) && KeyWaiting(b.c());

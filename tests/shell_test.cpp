@@ -106,8 +106,8 @@ TEST(Menu, EachStateLooksAsDrawn) {
     std::string keys;
     const char* golden;
   } cases[] = {
-      {"M", "menu_item1"}, {std::string(kRight), "menu_item2"},
-      {std::string(kRight) + std::string(kRight), "menu_item3"}, {std::string(kLeft), "menu_item4"},
+      {"M", "menu_item1"}, {std::string(kRightArrowBytes), "menu_item2"},
+      {std::string(kRightArrowBytes) + std::string(kRightArrowBytes), "menu_item3"}, {std::string(kLeftArrowBytes), "menu_item4"},
   };
   for (const Case& c : cases) {
     Bench b;
@@ -149,8 +149,8 @@ TEST(Menu, EndsWithStatusZeroAndLeavesTheBarAsDrawn) {
     int red_column;         // a column of the label left red, 0 if none
   } cases[] = {
       {"", true, "     News        Hacking Internet        Beating Callback        Goodbye", 0},
-      {std::string(kLeft) + "\r", false, "     News        Hacking Internet        Beating CallBack        Goodbye", 66},
-      {std::string(kRight), true, "     News        Hacking Internet        Beating CallBack        Goodbye", 18},
+      {std::string(kLeftArrowBytes) + "\r", false, "     News        Hacking Internet        Beating CallBack        Goodbye", 66},
+      {std::string(kRightArrowBytes), true, "     News        Hacking Internet        Beating CallBack        Goodbye", 18},
   };
   for (const Case& c : cases) {
     Bench b;
@@ -223,8 +223,8 @@ TEST(Menu, KeyLeftByAnArticleIsTheMenusFirstKey) {
     MenuHighlight shown;
   } cases[] = {
       {"esc", ExitedWith(0), None},
-      {std::string(kRight), kWaiting, Item2},
-      {std::string(kLeft), kWaiting, Item4},
+      {std::string(kRightArrowBytes), kWaiting, Item2},
+      {std::string(kLeftArrowBytes), kWaiting, Item4},
       {"\r", kWaiting, Item1},
   };
   for (const Case& c : cases) {
@@ -247,7 +247,7 @@ TEST(CtrlBreak, AtTheEndWaitActsOnTheFirstLogoRow) {
   Bench b;
   b.Type("M\r" + ReadThrough(3, ""));
   b.terminal.Pause();  // Ctrl-C typed while the last page waits
-  b.Type(kCtrlC);
+  b.Type(kCtrlCBytes);
   EXPECT_EQ(RunReaderOn(b), ExitedWith(kBreakStatus));
   EXPECT_EQ(RowText(b.c(), 6), TheIssue.title_logo[0]);
   EXPECT_EQ(RowText(b.c(), 7), "^C");
@@ -267,7 +267,7 @@ TEST(CtrlBreak, AtTheMenuAndAtAPageBreak) {
     Bench b;
     b.Type(c.keys);
     b.terminal.Pause();
-    b.Type(kCtrlC);
+    b.Type(kCtrlCBytes);
     EXPECT_EQ(RunReaderOn(b), ExitedWith(kBreakStatus));
     EXPECT_EQ(RowText(b.c(), c.row), c.text);
   }

@@ -20,16 +20,16 @@ struct Step {
 
 // Every page of every article, then Esc at the menu.
 inline const std::vector<Step> kWalkthrough = [] {
-  std::vector<Step> steps = {{kEnter, Wait::Menu}, {kEnter, Wait::Menu}};  // News, open it
+  std::vector<Step> steps = {{kEnterBytes, Wait::Menu}, {kEnterBytes, Wait::Menu}};  // News, open it
   const auto article = [&](int breaks, std::string_view end_key) {
-    for (int i = 0; i < breaks; ++i) steps.push_back({kEnter, Wait::PageBreak});
+    for (int i = 0; i < breaks; ++i) steps.push_back({kEnterBytes, Wait::PageBreak});
     steps.push_back({end_key, Wait::EndWait});  // left for the menu
   };
-  article(2, kRight);  // the menu reads Right: News, then Hacking Internet
-  steps.push_back({kEnter, Wait::Menu});
-  article(5, kRight);
-  steps.push_back({kRight, Wait::Menu});  // Beating CallBack
-  steps.push_back({kEnter, Wait::Menu});
+  article(2, kRightArrowBytes);  // the menu reads Right: News, then Hacking Internet
+  steps.push_back({kEnterBytes, Wait::Menu});
+  article(5, kRightArrowBytes);
+  steps.push_back({kRightArrowBytes, Wait::Menu});  // Beating CallBack
+  steps.push_back({kEnterBytes, Wait::Menu});
   article(3, "x");  // News
   steps.push_back({"\x1b", Wait::Menu});
   return steps;

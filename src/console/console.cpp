@@ -1,9 +1,19 @@
 #include "console/console.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "console/keys.hpp"
+#include "console_internal.hpp"
 
 namespace zel {
 namespace {
+
+// Where the run-time error report says a write and a read failed, before
+// the WaitSite is added: 0001:0010 and 0001:0020.
+constexpr int kWriteLocation = 0x0010;
+constexpr int kReadLocation = 0x0020;
 
 int WindowWidth(const Console& c) { return c.window.x2 - c.window.x1 + 1; }
 int WindowHeight(const Console& c) { return c.window.y2 - c.window.y1 + 1; }
@@ -24,24 +34,26 @@ void LineFeed(Console& c) {
   BlankRow(c, c.window.y2);
 }
 
-// Shows the last frame, if the terminal takes it, and leaves.
-[[noreturn]] void Leave(Console& c, ProgramExit exit) {
+// The frame that brings the terminal up to date, with the bell if it rang,
+// written; false when the terminal did not take all of it.
+bool ShowFrame(Console& c) {
   const std::string_view frame =
       RenderFrame(c.renderer, c.cells, c.cursor_x, c.cursor_y, c.terminal.Size(), c.bell);
   c.bell = false;
-  if (!frame.empty()) c.terminal.Write(frame);
+  return frame.empty() || c.terminal.Write(frame);
+}
+
+// Shows the last frame, if the terminal takes it, and leaves.
+[[noreturn]] void Leave(Console& c, ProgramExit exit) {
+  ShowFrame(c);
   throw exit;
 }
 
-// Writes the run-time error report at the cursor and ends the program with
-// the code as status.
+// Writes the run-time error report at the cursor, "Runtime error 160 at
+// 0001:0010." and a line end, and ends the program with the code as status.
 [[noreturn]] void Fail(Console& c, int code, int location) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  char report[] = "Runtime error NNN at 0001:OOOO.\r\n";
-  report[14] = static_cast<char>('0' + code / 100);
-  report[15] = static_cast<char>('0' + code / 10 % 10);
-  report[16] = static_cast<char>('0' + code % 10);
-  for (int i = 0; i < 4; ++i) report[26 + i] = kHex[(location >> (12 - 4 * i)) & 0xF];
+  char report[48];
+  std::snprintf(report, sizeof report, "Runtime error %03d at 0001:%04X.\r\n", code, static_cast<unsigned>(location));
   WriteTextUnchecked(c, report);
   Leave(c, ProgramExit{code});
 }
@@ -99,11 +111,36 @@ void Decode(Console& c, const char* bytes, int n) {
   }
 }
 
-// Takes what the terminal has into the key queue. Keys already typed are
-// taken without a frame; only when none are there is the frame shown and
-// the terminal waited on, without limit unless a lone Esc is pending. That
-// wait counts the time that passed, also when a signal cut it short, so a
-// storm of them cannot hold the Esc back.
+// Shows the frame and waits for input, without limit unless a lone Esc is
+// pending; returns what the read returned. A wait that brought no byte
+// counts the time that passed toward the Esc, also when a signal cut it
+// short, so that a storm of them cannot hold the Esc back.
+int WaitForInput(Console& c, WaitSite site, char* bytes) {
+  Present(c, site);
+  const int timeout = c.decoder.EscPending() ? c.decoder.MsUntilEsc() : -1;
+  const long long start = c.terminal.MonotonicMs();
+  const int n = c.terminal.Read(bytes, kReadChunk, timeout);
+  if (n != 0) return n;
+  TakeEvents(c);
+  if (timeout >= 0) {
+    const long long waited = std::clamp(c.terminal.MonotonicMs() - start, 0LL, static_cast<long long>(timeout));
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    QueueAll(c, out, c.decoder.Tick(static_cast<int>(waited), out));
+  }
+  return 0;
+}
+
+// Takes what the terminal has into the key queue. Its outcomes:
+// - bytes typed already: decoded, without a frame;
+// - none, but keys from the end of the last read or from a signal
+//   (Ctrl-Break from outside): queued, without a frame;
+// - nothing at all: the frame is shown and the terminal waited on; what
+//   comes is decoded, or the wait ends with a signal or with the Esc's
+//   time, which queues the Esc. Each of these can leave the queue empty
+//   (a resize, or bytes that are no key yet);
+// - the program ends: on a signal that ends it, on a frame the terminal
+//   does not take (the write fault) and on input that failed for good
+//   (the read fault).
 void FillKeys(Console& c, WaitSite site) {
   char bytes[kReadChunk];
   int n = c.terminal.Read(bytes, kReadChunk, 0);
@@ -111,23 +148,12 @@ void FillKeys(Console& c, WaitSite site) {
     if (c.read_filled) EndOfRead(c);
     TakeEvents(c);
     if (c.keys.count > 0) return;
-    Present(c, site);
-    const int timeout = c.decoder.EscPending() ? c.decoder.MsUntilEsc() : -1;
-    const long long start = c.terminal.MonotonicMs();
-    n = c.terminal.Read(bytes, kReadChunk, timeout);
-    if (n == 0) {
-      TakeEvents(c);
-      if (timeout >= 0) {
-        const long long waited = std::clamp(c.terminal.MonotonicMs() - start, 0LL, static_cast<long long>(timeout));
-        KeyEntry out[KeyDecoder::kMaxEntries];
-        QueueAll(c, out, c.decoder.Tick(static_cast<int>(waited), out));
-      }
-      return;
-    }
+    n = WaitForInput(c, site, bytes);
+    if (n == 0) return;
   }
   if (n < 0) {
     TakeEvents(c);
-    Fail(c, kReadFault, 0x0020 + static_cast<int>(site));
+    Fail(c, kReadFault, kReadLocation + static_cast<int>(site));
   }
   Decode(c, bytes, n);
 }
@@ -135,7 +161,7 @@ void FillKeys(Console& c, WaitSite site) {
 }  // namespace
 
 Console::Console(Terminal& t)
-    : terminal(t), attribute(static_cast<TextAttribute>(t.StartAttribute() & 0x7F)) {
+    : terminal(t), attribute(static_cast<TextAttribute>(t.StartAttribute() & ~kBlinkBit)) {
   for (auto& row : cells) std::fill(std::begin(row), std::end(row), Cell{' ', attribute});
 }
 
@@ -160,27 +186,26 @@ void MoveCursor(Console& c, int x, int y) {
 
 void SetTextColor(Console& c, int color) {
   const int code = color & 0xFF;
-  c.attribute = static_cast<TextAttribute>((c.attribute & 0x70) | (code & 0x0F) | (code >= 16 ? 0x80 : 0));
+  c.attribute = static_cast<TextAttribute>((c.attribute & kBackgroundBits) | (code & kForegroundBits) |
+                                           (code >= 16 ? kBlinkBit : 0));
 }
 
-void SetBackground(Console& c, int color) {
-  c.attribute = static_cast<TextAttribute>((c.attribute & 0x8F) | ((color & 0x07) << 4));
-}
+void SetBackground(Console& c, int color) { c.attribute = WithBackground(c.attribute, color); }
 
 void WriteTextUnchecked(Console& c, std::string_view text) {
   for (const char ch : text) {
     const auto byte = static_cast<std::uint8_t>(ch);
     switch (byte) {
-      case 7:
+      case '\a':
         c.bell = true;
         break;
-      case 8:
+      case '\b':
         if (c.cursor_x > c.window.x1) --c.cursor_x;
         break;
-      case 13:
+      case '\r':
         c.cursor_x = c.window.x1;
         break;
-      case 10:
+      case '\n':
         LineFeed(c);
         break;
       default:
@@ -206,15 +231,12 @@ void WriteLine(Console& c, std::string_view text) {
 }
 
 void Present(Console& c, WaitSite site) {
-  const std::string_view frame =
-      RenderFrame(c.renderer, c.cells, c.cursor_x, c.cursor_y, c.terminal.Size(), c.bell);
-  c.bell = false;
-  if (frame.empty() || c.terminal.Write(frame)) return;
+  if (ShowFrame(c)) return;
   TakeEvents(c);  // a write cut short by a signal that ends the program
   // The terminal took none or part of the frame: what it shows is not known,
   // so the report's frame repaints it all.
   Invalidate(c.renderer);
-  Fail(c, kWriteFault, 0x0010 + static_cast<int>(site));
+  Fail(c, kWriteFault, kWriteLocation + static_cast<int>(site));
 }
 
 bool KeyWaiting(Console& c) {
@@ -234,7 +256,7 @@ KeyCode ReadKeyCodeAt(Console& c, WaitSite site) {
     c.keys.head = (c.keys.head + 1) % kKeyQueueCapacity;
     --c.keys.count;
     if (entry == kBreakEntry) {
-      code = 3;
+      code = key::kCtrlC;
     } else if (entry.character == 0) {
       code = 0;
       c.pending_scan = entry.scan;

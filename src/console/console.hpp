@@ -24,11 +24,6 @@ inline constexpr int kBreakStatus = 255;
 inline constexpr int kWriteFault = 160;
 inline constexpr int kReadFault = 161;
 
-// The console operation that waited when the terminal failed; it names the
-// location in the run-time error report (0001:0010 + site for a write,
-// 0001:0020 + site for a read).
-enum class WaitSite : std::uint8_t { KeyWaiting = 0, ReadKeyCode = 1, ReadLine = 2 };
-
 // How the program ends: thrown by EndProgram, by Ctrl-Break and by a failed
 // terminal, and caught once in main, which restores the terminal. `signal`
 // is the signal that ended it, to be raised again once the terminal is back.
@@ -55,15 +50,21 @@ struct LineBuffer {
   int held = 0;
 };
 
+// The one stateful object, passed by reference. It is a value with fixed
+// arrays, so whoever owns one (main, a test) sees all of it; the operations
+// below are what the layers above use.
 struct Console {
   explicit Console(Terminal& terminal);
 
   Terminal& terminal;
+  // What the operations act on.
   Window window{1, 1, kScreenWidth, kScreenHeight};
   int cursor_x = 1, cursor_y = 1;  // screen coordinates
-  int scrolls = 0;                 // times the window scrolled
   TextAttribute attribute;
   Screen cells;
+  // The console's own bookkeeping, for its parts (console_internal.hpp) and
+  // its tests.
+  int scrolls = 0;  // times the window scrolled: where the line editor's line went
   bool bell = false;
   KeyQueue keys;
   KeyDecoder decoder;
@@ -83,16 +84,15 @@ void WriteText(Console& console, std::string_view text);
 void EndLine(Console& console);
 // `text` and its line end as one write: Ctrl-Break acts after both.
 void WriteLine(Console& console, std::string_view text);
+// True when a code is there to read; consumes nothing. With none queued it
+// shows the frame and blocks in the terminal's Read (in poll, on a Linux
+// terminal) until input or a signal comes, so
+// `while (!KeyWaiting(console)) {}` sleeps rather than spins. False when the
+// wait ended without a key: a signal such as a resize, or bytes that make no
+// key (or none yet, as the start of a sequence).
 bool KeyWaiting(Console& console);
 KeyCode ReadKeyCode(Console& console);
 void ReadLine(Console& console);
 [[noreturn]] void EndProgram(Console& console, int status);
-
-// Brings the terminal up to date with the virtual screen.
-void Present(Console& console, WaitSite site);
-
-// For the console's own parts (the line editor).
-KeyCode ReadKeyCodeAt(Console& console, WaitSite site);
-void WriteTextUnchecked(Console& console, std::string_view text);
 
 }  // namespace zel

@@ -1,7 +1,6 @@
 #include "console/cp437.hpp"
 
 #include <algorithm>
-#include <utility>
 
 namespace zel {
 namespace {

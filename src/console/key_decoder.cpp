@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "console/cp437.hpp"
+#include "console/keys.hpp"
 
 namespace zel {
 namespace {
@@ -144,10 +146,10 @@ int CtrlCharacter(std::uint8_t c, KeyEntry* out) {
   switch (c) {
     case '@': case '2': return Extended(kScanCtrlAt, out);
     case '[': return Character(kEsc, out);
-    case '\\': return Character(28, out);
-    case ']': return Character(29, out);
-    case '^': case '6': return Character(30, out);
-    case '-': case '_': return Character(31, out);
+    case '\\': return Character(kCtrlBackslash, out);
+    case ']': return Character(kCtrlRightBracket, out);
+    case '^': case '6': return Character(kCtrlCaret, out);
+    case '-': case '_': return Character(kCtrlUnderscore, out);
     default: return 0;
   }
 }
@@ -256,25 +258,11 @@ int EscThen(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   return n + FeedGround(d, byte, out + n);
 }
 
-int FeedEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
-  if (byte == '[' || byte == 'O') {  // in the same read or the next: a sequence
-    StartSequence(d, byte == '[' ? KeyDecoder::State::Csi : KeyDecoder::State::Ss3);
-    return 0;
-  }
-  if (d.in_string && byte == '\\') {  // the string's terminator
-    d.state = KeyDecoder::State::Ground;
-    return 0;
-  }
-  if (d.alt) {  // Esc Esc, then no sequence: Alt-Esc
-    d.state = KeyDecoder::State::Ground;
-    const int n = Extended(kScanAltEsc, out);
-    return n + FeedGround(d, byte, out + n);
-  }
-  if (IsStringIntroducer(byte)) {  // a string, or Alt with that key: what follows tells
-    d.state = KeyDecoder::State::StringStart;
-    d.introducer = byte;
-    return 0;
-  }
+// The byte after a lone Esc that starts no sequence or string: in the next
+// read, Esc and then the byte as a key of its own; in the same read, the
+// key with Alt, or a second Esc, which waits to tell Alt-Esc from Alt with
+// a sequence.
+int KeyAfterEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   if (d.split) {
     if (byte != kEscByte) return EscThen(d, byte, out);
     StartEsc(d, false);
@@ -295,6 +283,28 @@ int FeedEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
     return 0;
   }
   return EscThen(d, byte, out);  // another control code, Ctrl-C among them
+}
+
+int FeedEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (byte == '[' || byte == 'O') {  // in the same read or the next: a sequence
+    StartSequence(d, byte == '[' ? KeyDecoder::State::Csi : KeyDecoder::State::Ss3);
+    return 0;
+  }
+  if (d.in_string && byte == '\\') {  // the string's terminator
+    d.state = KeyDecoder::State::Ground;
+    return 0;
+  }
+  if (d.alt) {  // Esc Esc, then no sequence: Alt-Esc
+    d.state = KeyDecoder::State::Ground;
+    const int n = Extended(kScanAltEsc, out);
+    return n + FeedGround(d, byte, out + n);
+  }
+  if (IsStringIntroducer(byte)) {  // a string, or Alt with that key: what follows tells
+    d.state = KeyDecoder::State::StringStart;
+    d.introducer = byte;
+    return 0;
+  }
+  return KeyAfterEsc(d, byte, out);
 }
 
 // Adds a digit, ';' or ':' to the parameters; false for any other byte.

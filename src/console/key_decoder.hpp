@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "console/keys.hpp"
-
 namespace zel {
 
 // One entry of the keyboard queue. An extended key has character 0 and its

@@ -7,14 +7,23 @@
 
 namespace zel::key {
 
-// Keys that are a character of their own.
+// Keys that are a character of their own. Ctrl with a letter is the
+// letter's code mod 32 (Ctrl-A 1 to Ctrl-Z 26); below 32 only control codes.
 enum Char : std::uint8_t {
+  kCtrlA = 1,
   kCtrlC = 3,      // read as such only through the break entry
-  kBackspace = 8,
+  kCtrlD = 4,
+  kCtrlF = 6,
+  kBackspace = 8,  // and Ctrl-H
   kTab = 9,
   kCtrlEnter = 10,
   kEnter = 13,
-  kEsc = 27,
+  kCtrlS = 19,
+  kEsc = 27,       // and Ctrl-[
+  kCtrlBackslash = 28,
+  kCtrlRightBracket = 29,
+  kCtrlCaret = 30,       // Ctrl-^, Ctrl-6
+  kCtrlUnderscore = 31,  // Ctrl-_, Ctrl--
   kSpace = 32,
   kCtrlBackspace = 127,
 };
@@ -42,8 +51,8 @@ enum Scan : std::uint8_t {
   kScanHome = 71,
   kScanUp = 72,
   kScanPgUp = 73,
-  kScanLeft = 75,
-  kScanRight = 77,
+  kScanLeft = 75,   // the code of 'K' too
+  kScanRight = 77,  // the code of 'M' too
   kScanEnd = 79,
   kScanDown = 80,
   kScanPgDn = 81,
@@ -86,6 +95,10 @@ enum Scan : std::uint8_t {
   kScanAltDel = 163,
   kScanAltTab = 165,
 };
+
+// A scan code read on its own is also a character: a reader that looks at
+// single codes takes Left's second code for 'K' and Right's for 'M'.
+static_assert(kScanLeft == 'K' && kScanRight == 'M');
 
 // An extended key and what Shift, Ctrl and Alt make of it; 0 where the
 // keyboard gives nothing else (Shift with a cursor key is the key itself).

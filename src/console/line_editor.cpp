@@ -9,12 +9,13 @@
 #include <algorithm>
 
 #include "console/console.hpp"
+#include "console/keys.hpp"
+#include "console_internal.hpp"
 
 namespace zel {
 namespace {
 
-constexpr KeyCode kCtrlA = 1, kCtrlD = 4, kCtrlF = 6, kBackspace = 8, kEnter = 13,
-                  kCtrlS = 19, kEsc = 27;
+using namespace key;
 
 // Where the line's first character was echoed, and the window's scroll count
 // then: the echo on the window's last row scrolls it up, the line with it.
@@ -96,7 +97,7 @@ void ReadLine(Console& c) {
         while (line.length < line.held) RestoreOne(c);
         break;
       default:
-        if (code < 32 || line.length == kLineCapacity) break;
+        if (code < kSpace || line.length == kLineCapacity) break;  // a control code, or full
         line.chars[line.length++] = code;
         line.held = std::max(line.held, line.length);
         Echo(c, code);

@@ -18,22 +18,22 @@ namespace zel {
 namespace {
 
 // The modes the renderer relies on, set on every start and continue, since
-// an earlier program may have left any of them changed: no scroll region
-// (or the renderer's line feeds scroll inside it), origin mode off (or its
-// cursor positions count from the region), insert mode off (or text pushes
-// the row right), G0 the ASCII set and shifted in (or letters turn into
-// line drawing), no mouse reports (X10, normal, highlight, button-event and
-// any-event tracking, and their UTF-8, SGR and urxvt encodings; one mode a
-// sequence, as some terminals read only the first), and autowrap off, so a
-// write to the last column never scrolls. Nothing is cleared and no cell
-// changes; the scroll region and origin mode home the cursor, which the
-// next frame places anyway.
-constexpr std::string_view kEnter =
-    "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f"
+// an earlier program may have left any of them changed. Nothing is cleared
+// and no cell changes; the scroll region and origin mode home the cursor,
+// which the next frame places anyway.
+constexpr std::string_view kRendererModes =
+    "\x1b[r"      // no scroll region (or the renderer's line feeds scroll inside it)
+    "\x1b[?6l"    // origin mode off (or its cursor positions count from the region)
+    "\x1b[4l"     // insert mode off (or text pushes the row right)
+    "\x1b(B\x0f"  // G0 the ASCII set, and shifted in (or letters turn into line drawing)
+    // No mouse reports: X10, normal, highlight, button-event and any-event
+    // tracking, and their UTF-8, SGR and urxvt encodings; one mode a
+    // sequence, as some terminals read only the first.
     "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
-    "\x1b[?7l";
-// Colours reset, autowrap and cursor back; cells and cursor stay as drawn.
-constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h";
+    "\x1b[?7l";  // autowrap off, so a write to the last column never scrolls
+// Given back on every way out: colours reset, autowrap on, the cursor
+// shown; cells and cursor stay as drawn.
+constexpr std::string_view kModesGivenBack = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 // Every signal whose default ends the process, besides SIGINT (Ctrl-Break)
 // and the faults: each gives the terminal back and ends the program by
@@ -198,7 +198,7 @@ bool EnterRawMode() {
     if (errno != EINTR) return false;
   }
   modes_changed = 1;
-  WriteMode(kEnter);
+  WriteMode(kRendererModes);
   return true;
 }
 
@@ -229,9 +229,11 @@ bool EventPending() {
   return got_interrupt || got_resize || got_continue || got_terminate;
 }
 
-}  // namespace
-
-const char* LinuxTerminal::Open() {
+// Why zel cannot run on the terminal it was given, or nullptr: standard
+// input and output must be a terminal, its session's own, of at least
+// 80x25. Reads the size. The message is a constant or lives in a static
+// buffer.
+const char* RefuseTerminal() {
   static char message[160];
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return "zel: standard input and output must be a terminal";
@@ -252,18 +254,31 @@ const char* LinuxTerminal::Open() {
              kScreenWidth, kScreenHeight, size.columns, size.rows);
     return message;
   }
-  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return "zel: cannot create a pipe";
+  return nullptr;
+}
 
+// The handlers: events set a flag and wake the poll, the faults and
+// std::terminate give the terminal back on the way down, and a write to a
+// closed terminal fails instead of ending the process.
+void HandleSignals() {
   for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) Handle(sig, OnSignal);
   for (int sig : kEndingSignals) Handle(sig, OnSignal);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Handle(sig, OnSignal);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(sig, OnFatal);
   signal(SIGPIPE, SIG_IGN);
   std::set_terminate([] {
-    Restore();
+    LinuxTerminal::Restore();
     signal(SIGABRT, SIG_DFL);
     abort();
   });
+}
+
+}  // namespace
+
+const char* LinuxTerminal::Open() {
+  if (const char* refusal = RefuseTerminal()) return refusal;
+  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return "zel: cannot create a pipe";
+  HandleSignals();
   // The modes to give back are those the terminal has once it is zel's: a
   // shell sets its own while a job runs in the background.
   if (!WaitForForeground()) {
@@ -282,12 +297,12 @@ const char* LinuxTerminal::Open() {
 void LinuxTerminal::Restore() {
   if (!modes_changed) return;
   // The glyph a frame was cut short in is finished first, then the modes.
-  char leave[sizeof glyph_rest + kLeave.size()];
+  char leave[sizeof glyph_rest + kModesGivenBack.size()];
   const auto rest = static_cast<std::size_t>(glyph_rest_length);
   for (std::size_t i = 0; i < rest; ++i) leave[i] = glyph_rest[i];
-  for (std::size_t i = 0; i < kLeave.size(); ++i) leave[rest + i] = kLeave[i];
+  for (std::size_t i = 0; i < kModesGivenBack.size(); ++i) leave[rest + i] = kModesGivenBack[i];
   glyph_rest_length = 0;
-  WriteMode(std::string_view(leave, rest + kLeave.size()));
+  WriteMode(std::string_view(leave, rest + kModesGivenBack.size()));
   // A signal may cut short the wait for output to drain; only a few times.
   for (int tries = 0; tries < 8; ++tries) {
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes) == 0 || errno != EINTR) break;

@@ -26,6 +26,9 @@ struct LinuxTerminal final : Terminal {
   TextAttribute StartAttribute() override { return 0x07; }
   TerminalSize Size() override;
   bool Write(std::string_view bytes) override;
+  // Blocks in poll on the terminal and the signals' pipe; suspends the
+  // process there on SIGTSTP (Suspend), raw mode and a repaint coming back
+  // with the continue.
   int Read(char* buffer, int size, int timeout_ms) override;
   TerminalEvents TakeEvents() override;
   long long MonotonicMs() override;

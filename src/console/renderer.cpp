@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -40,17 +41,33 @@ constexpr bool LooksSame(Cell a, Cell b) {
 // PC colour order (blue first) to ANSI order (red first).
 constexpr int Ansi(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 
+constexpr std::string_view kCsi = "\x1b[";  // what every control sequence below begins with
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
 
+// Bytes put one after another into an array of the caller's, which has
+// room for them: a frame takes at most kFrameCapacity bytes, a cursor move
+// or a pen change at most 24. Numbers are 0 to 99, all that SGR colours
+// and cursor moves on 80x25 need. Debug builds check both.
 struct Out {
   char* p;
+  char* end;
+  template <std::size_t N>
+  explicit Out(char (&buffer)[N]) : p(buffer), end(buffer + N) {}
+
   void Put(std::string_view s) {
+    assert(s.size() <= static_cast<std::size_t>(end - p));
     std::memcpy(p, s.data(), s.size());
     p += s.size();
   }
-  void Put(char c) { *p++ = c; }
+  void Put(char c) {
+    assert(p < end);
+    *p++ = c;
+  }
   // What was put since `start`.
   std::string_view From(const char* start) const { return {start, static_cast<std::size_t>(p - start)}; }
   void Num(int n) {
+    assert(n >= 0 && n <= 99);
     if (n >= 10) Put(static_cast<char>('0' + n / 10));
     Put(static_cast<char>('0' + n % 10));
   }
@@ -58,18 +75,18 @@ struct Out {
 
 // "ESC [ n final", n left out when it is 1.
 void Csi(Out& out, int n, char final) {
-  out.Put("\x1b[");
+  out.Put(kCsi);
   if (n != 1) out.Num(n);
   out.Put(final);
 }
 
-int CsiLength(int n) { return n == 1 ? 3 : n < 10 ? 4 : 5; }
+int CsiLength(int n) { return n == 1 ? 3 : n < 10 ? 4 : 5; }  // as Out::Num writes n
 
 // Cursor moves use only what every VT100-like terminal has: CUP, CUF, CUB,
 // CUD, CUU, CR, BS, and LF right after CR (so newline mode cannot matter).
 // LF only moves down to a row that is drawn, so it never scrolls.
 void Cup(Out& out, int x, int y) {
-  out.Put("\x1b[");
+  out.Put(kCsi);
   if (y != 1 || x != 1) out.Num(y);
   if (x != 1) {
     out.Put(';');
@@ -128,7 +145,7 @@ struct Frame {
       FromLeftEdge(candidate, dy, x);
       consider();
     }
-    out.Put(std::string_view(best, static_cast<std::size_t>(pick.p - best)));
+    out.Put(pick.From(best));
     r.cursor_x = x;
     r.cursor_y = y;
   }
@@ -176,7 +193,7 @@ struct Frame {
       if (change.From(changes).size() <= whole.From(reset).size()) {
         out.Put(change.From(changes));
         // A blank keeps the pen's foreground and blink: they do not show on it.
-        r.pen = blank ? static_cast<TextAttribute>((r.pen & 0x8F) | (want & 0x70)) : want;
+        r.pen = blank ? WithBackground(r.pen, Background(want)) : want;
         if (fg) r.pen_intense = Foreground(want) >= 8;
         return;
       }
@@ -189,7 +206,8 @@ struct Frame {
 
   // The whole pen after a reset: foreground, background, blink if on.
   static void PutPen(Out& o, TextAttribute want) {
-    o.Put("\x1b[0;");
+    o.Put(kCsi);
+    o.Put("0;");
     PutForeground(o, want);
     o.Put(';');
     PutBackground(o, want);
@@ -199,7 +217,7 @@ struct Frame {
 
   // What changes, in the order blink, intensity, foreground, background.
   static void PutChanges(Out& o, TextAttribute want, bool fg, bool bg, bool blink, bool dim) {
-    o.Put("\x1b[");
+    o.Put(kCsi);
     bool first = true;
     auto separate = [&] {
       if (!first) o.Put(';');
@@ -230,6 +248,16 @@ struct Frame {
   }
   static void PutBackground(Out& o, TextAttribute a) { o.Num(40 + Ansi(Background(a))); }
 
+  // The cells of row `y` that look different from what the terminal shows,
+  // each with the gap before it bridged where that is shorter.
+  void DrawRow(const Cell* row, int y, int width) {
+    for (int x = 1; x <= width; ++x) {
+      if (r.valid && LooksSame(row[x - 1], r.shown[y - 1][x - 1])) continue;
+      Bridge(row, x, y);
+      Draw(x, y, row[x - 1]);
+    }
+  }
+
   void Draw(int x, int y, Cell cell) {
     MoveTo(x, y);
     Pen(cell);
@@ -241,6 +269,30 @@ struct Frame {
   }
 };
 
+// The rows of the first `height` that look different from what the
+// terminal shows, in their first `width` cells, and the first and last of
+// them (0 when none). Rows equal byte for byte are passed over at once;
+// only the others are compared cell by cell.
+struct ChangedRows {
+  bool changed[kScreenHeight] = {};
+  int first = 0, last = 0;
+};
+
+ChangedRows FindChangedRows(const Renderer& r, const Screen& screen, int width, int height) {
+  ChangedRows rows;
+  for (int y = 1; y <= height; ++y) {
+    const Cell* want = screen[y - 1];
+    const Cell* shown = r.shown[y - 1];
+    if (r.valid && std::memcmp(want, shown, sizeof(Cell) * static_cast<std::size_t>(width)) == 0) continue;
+    bool& changed = rows.changed[y - 1];
+    for (int x = 0; x < width && !changed; ++x) changed = !r.valid || !LooksSame(want[x], shown[x]);
+    if (!changed) continue;
+    if (rows.first == 0) rows.first = y;
+    rows.last = y;
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int cursor_x,
@@ -249,40 +301,19 @@ std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int curso
   const int height = std::clamp(size.rows, 0, kScreenHeight);
   Frame f{renderer, Out{renderer.frame}, size};
   if (bell) f.out.Put('\a');
-
-  // Rows equal byte for byte are passed over at once; only the others are
-  // compared cell by cell.
-  bool changed[kScreenHeight] = {};
-  int first_row = 0, last_row = 0;
-  for (int y = 1; y <= height; ++y) {
-    const Cell* want = screen[y - 1];
-    const Cell* shown = renderer.shown[y - 1];
-    if (renderer.valid && std::memcmp(want, shown, sizeof(Cell) * static_cast<std::size_t>(width)) == 0) continue;
-    for (int x = 0; x < width && !changed[y - 1]; ++x) {
-      changed[y - 1] = !renderer.valid || !LooksSame(want[x], shown[x]);
-    }
-    if (!changed[y - 1]) continue;
-    if (first_row == 0) first_row = y;
-    last_row = y;
-  }
+  const ChangedRows rows = FindChangedRows(renderer, screen, width, height);
   // Frames that span rows hide the cursor while it hops across the screen.
-  const bool hide = first_row != 0 && last_row != first_row;
-  if (hide) f.out.Put("\x1b[?25l");
-  for (int y = first_row; y != 0 && y <= last_row; ++y) {
-    if (!changed[y - 1]) continue;
-    for (int x = 1; x <= width; ++x) {
-      const Cell cell = screen[y - 1][x - 1];
-      if (renderer.valid && LooksSame(cell, renderer.shown[y - 1][x - 1])) continue;
-      f.Bridge(screen[y - 1], x, y);
-      f.Draw(x, y, cell);
-    }
+  const bool hide = rows.first != 0 && rows.last != rows.first;
+  if (hide) f.out.Put(kHideCursor);
+  for (int y = rows.first; y != 0 && y <= rows.last; ++y) {
+    if (rows.changed[y - 1]) f.DrawRow(screen[y - 1], y, width);
   }
   renderer.valid = true;
   if (width > 0 && height > 0) {
     f.MoveTo(std::clamp(cursor_x, 1, width), std::clamp(cursor_y, 1, height));
   }
-  if (hide) f.out.Put("\x1b[?25h");
-  return {renderer.frame, static_cast<std::size_t>(f.out.p - renderer.frame)};
+  if (hide) f.out.Put(kShowCursor);
+  return f.out.From(renderer.frame);
 }
 
 }  // namespace zel

@@ -28,7 +28,10 @@ struct Terminal {
   virtual bool Write(std::string_view bytes) = 0;
   // Waits up to timeout_ms (-1: without limit) for input. Returns the number
   // of bytes read, 0 when the time ran out or an event arrived first, and -1
-  // when input has failed for good (end of file, hang-up, I/O error).
+  // when input has failed for good (end of file, hang-up, I/O error). On a
+  // real terminal it is also where the process stops: after Ctrl-Z (SIGTSTP)
+  // Read suspends it, with the terminal given back meanwhile, and the
+  // continue returns as an event (a repaint).
   virtual int Read(char* buffer, int size, int timeout_ms) = 0;
   virtual TerminalEvents TakeEvents() = 0;
   // Milliseconds on a clock that never goes back: how long a wait took,

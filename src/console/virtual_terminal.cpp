@@ -15,6 +15,23 @@ bool VirtualTerminal::Write(std::string_view bytes) {
   return true;
 }
 
+// Waits out the pauses at the front of the input, within the `left_ms` of
+// the wait (-1: without limit), which it counts down; false when the time
+// ran out before they ended.
+bool VirtualTerminal::PassPauses(int& left_ms) {
+  while (!input.empty() && input.front().pause_ms > 0) {
+    if (left_ms == 0) return false;
+    int& pause = input.front().pause_ms;
+    const int waited = left_ms < 0 ? pause : std::min(pause, left_ms);
+    clock_ms += waited;
+    pause -= waited;
+    if (left_ms > 0) left_ms -= waited;
+    if (pause > 0) return false;  // the time ran out inside the pause
+    input.pop_front();
+  }
+  return true;
+}
+
 int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   // The next burst is typed after this one was read: a look right after a
   // read that took a burst's last bytes and filled the buffer finds nothing.
@@ -22,16 +39,7 @@ int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   burst_filled_buffer_ = false;
   if (burst_read && timeout_ms == 0) return 0;
   int left = timeout_ms;  // of the wait; -1: without limit
-  while (!input.empty() && input.front().pause_ms > 0) {
-    if (left == 0) return 0;
-    int& pause = input.front().pause_ms;
-    const int waited = left < 0 ? pause : std::min(pause, left);
-    clock_ms += waited;
-    pause -= waited;
-    if (left > 0) left -= waited;
-    if (pause > 0) return 0;  // the time ran out inside the pause
-    input.pop_front();
-  }
+  if (!PassPauses(left)) return 0;
   if (input.empty()) {
     if (timeout_ms >= 0) {
       clock_ms += left;  // nothing more comes: the wait runs out

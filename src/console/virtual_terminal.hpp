@@ -51,6 +51,8 @@ struct VirtualTerminal final : Terminal {
   long long MonotonicMs() override { return clock_ms; }
 
  private:
+  bool PassPauses(int& left_ms);
+
   TerminalEvents pending_;
   bool burst_filled_buffer_ = false;
 };

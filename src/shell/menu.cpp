@@ -1,5 +1,6 @@
 #include "shell/menu.hpp"
 
+#include "console/keys.hpp"
 #include "content/issue.hpp"
 #include "shell/raised_bar.hpp"
 
@@ -12,7 +13,9 @@ constexpr MenuStep Go(MenuHighlight next) { return {false, next, {}}; }
 constexpr MenuStep End() { return {true, None, {MenuChoice::EndReader, 0}}; }
 constexpr MenuStep Open(int article) { return {true, None, {MenuChoice::OpenArticle, article}}; }
 
-// Columns: Enter (13), Esc (27), Left or K (75), Right or M (77), any other code.
+// Columns: Enter, Esc, Left, Right, any other code. The menu reads single
+// codes: an arrow's leading 0 is any other code, and its second code moves
+// the highlight, as do 'K' and 'M', which share those codes.
 constexpr int kColumns = 5;
 constexpr MenuStep kTransitions[kMenuStates][kColumns] = {
     /* None  */ {Go(Item1), End(), Go(Item4), Go(Item1), Go(Item1)},
@@ -22,12 +25,14 @@ constexpr MenuStep kTransitions[kMenuStates][kColumns] = {
     /* Item4 */ {End(), End(), Go(Item3), Go(Item1), Go(Item4)},
 };
 
+static_assert(key::kScanLeft == 'K' && key::kScanRight == 'M');
+
 constexpr int Column(KeyCode code) {
   switch (code) {
-    case 13: return 0;
-    case 27: return 1;
-    case 75: return 2;
-    case 77: return 3;
+    case key::kEnter: return 0;      // 13
+    case key::kEsc: return 1;        // 27
+    case key::kScanLeft: return 2;   // 75, Left's second code or 'K'
+    case key::kScanRight: return 3;  // 77, Right's second code or 'M'
     default: return 4;
   }
 }
@@ -45,7 +50,7 @@ void DrawMenuBar(Console& console, MenuHighlight highlight) {
 MenuChoice RunMenu(Console& console) {
   MenuHighlight state = None;
   for (;;) {
-    while (!KeyWaiting(console)) {
+    while (!KeyWaiting(console)) {  // each call sleeps in poll until input or a signal
     }
     const MenuStep step = NextMenuStep(state, ReadKeyCode(console));
     if (step.chosen) return step.choice;

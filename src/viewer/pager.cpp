@@ -41,7 +41,7 @@ void ShowArticle(Console& console, int number) {
     ShowPage(console, pages[p]);
     if (p + 1 < pages.size()) ReadLine(console);
   }
-  while (!KeyWaiting(console)) {
+  while (!KeyWaiting(console)) {  // each call sleeps in poll until input or a signal
   }
 }
 

@@ -33,7 +33,7 @@ namespace zel::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::string_view kCtrlA = "\x01";
+constexpr std::string_view kCtrlABytes = "\x01";
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -333,7 +333,7 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode again";
     EXPECT_TRUE(z.Reach(after[w]));
 
-    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
     EXPECT_EQ(z.pty->Modes(), z.Before());
     EXPECT_TRUE(CleanStream(z.pty->Output(), false));
@@ -363,7 +363,7 @@ TEST(Signals, WinchStormWhileReadingChangesNothing) {
     EXPECT_TRUE(z.Reach(keys.substr(sent)));
     EXPECT_TRUE(z.pty->Settle());
     EXPECT_TRUE(z.ShowsTyped(0)) << "after the storm";
-    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
     EXPECT_EQ(z.pty->Modes(), z.Before());
     EXPECT_TRUE(CleanStream(z.pty->Output()));
@@ -527,7 +527,7 @@ TEST(LeftModes, EveryScreenExactWhateverAnEarlierProgramLeft) {
     EXPECT_TRUE(z.Reach("\r")) << "a page";
     EXPECT_TRUE(OutsideKept(*z.pty));
     EXPECT_FALSE(z.pty->MouseReports());
-    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
     EXPECT_EQ(z.pty->Modes(), z.Before());
   }
@@ -552,7 +552,7 @@ TEST(LeftModes, SetWhileStoppedAndRightAgainOnContinue) {
     EXPECT_TRUE(z.Reach("\r")) << "a page";
     EXPECT_TRUE(OutsideKept(*z.pty));
     EXPECT_FALSE(z.pty->MouseReports());
-    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
     EXPECT_EQ(z.pty->Modes(), z.Before());
   }
@@ -566,7 +566,7 @@ TEST(LeftModes, SetWhileStoppedAndRightAgainOnContinue) {
 // Right goes on at once), the second "Beating CallBack".
 TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
   REQUIRE_ZEL(path);
-  const std::string right_right = std::string(test::kRight) + std::string(test::kRight);
+  const std::string right_right = std::string(test::kRightArrowBytes) + std::string(test::kRightArrowBytes);
   {
     SCOPED_TRACE("while starting");
     Zel z("/bin/sh", {"-c", "sleep 0.3; exec \"$0\"", *path});
@@ -617,7 +617,7 @@ TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
       EXPECT_TRUE(z.ShowsTyped(10000, small.cols, small.rows)) << "keys while small";
       z.pty->Resize(kScreenWidth, kScreenHeight);
       EXPECT_TRUE(z.ShowsTyped()) << "enlarged again";
-      ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+      ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
       EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
       EXPECT_EQ(z.pty->Modes(), z.Before());
       EXPECT_TRUE(CleanStream(z.pty->Output(), false));
@@ -645,7 +645,7 @@ TEST(Resize, StormOfSizesEndsWithTheLastOne) {
       z.pty->Pump(0);
     }
     EXPECT_TRUE(z.Reach(after[w])) << "after " << kResizes << " resizes";
-    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
     EXPECT_EQ(z.pty->Modes(), z.Before());
     EXPECT_TRUE(CleanStream(z.pty->Output(), false));
@@ -840,7 +840,7 @@ TEST(HostileInput, MegabytePasteAtAPageBreak) {
 
   EXPECT_EQ(shown, kLineCapacity) << "the line holds 126 characters, no more";
   EXPECT_LT(peak_after - peak_before, 1024) << "peak memory grew by " << peak_after - peak_before << " kB";
-  ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+  ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
   EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
   EXPECT_EQ(z.pty->Modes(), z.Before());
   EXPECT_TRUE(CleanStream(z.pty->Output()));
@@ -880,7 +880,7 @@ TEST(HostileInput, RandomMegabyteAtTheMenu) {
   }
   const double seconds = SecondsSince(start);
   if (outcome == test::kWaiting) {
-    ASSERT_TRUE(z.pty->Send(test::kCtrlC));
+    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
   }
   EXPECT_EQ(z.pty->WaitExit(), outcome == test::kWaiting ? kBreakStatus : 0);
   EXPECT_EQ(z.pty->Modes(), z.Before());
@@ -920,7 +920,7 @@ TEST(HostileInput, EveryByteAtAPageBreak) {
     for (std::size_t i = first; i < std::min(probes.size(), first + kPerBatch); ++i) batch += probes[i];
     SCOPED_TRACE(testing::Message() << "probes " << first << " on");
     ASSERT_TRUE(z.Reach(batch));
-    ASSERT_TRUE(z.Reach(kCtrlA));
+    ASSERT_TRUE(z.Reach(kCtrlABytes));
     bytes += batch.size() + 1;
   }
   EXPECT_TRUE(z.Reach("\xc3\r")) << "Enter after a broken UTF-8 lead turns the page";

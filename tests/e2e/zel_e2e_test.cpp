@@ -18,8 +18,8 @@
 namespace zel::e2e {
 namespace {
 
-using test::kLeft;
-using test::kRight;
+using test::kLeftArrowBytes;
+using test::kRightArrowBytes;
 
 struct Zel {
   std::unique_ptr<PtySession> pty;
@@ -100,10 +100,10 @@ TEST(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
 TEST(Terminal, HighlightMovesThenEscEndsWithStatusZero) {
   Zel z;
   REQUIRE_ZEL(z);
-  z.Press(kRight);
-  EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(kRight)->c()));
+  z.Press(kRightArrowBytes);
+  EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(kRightArrowBytes)->c()));
   EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
-  z.Press(kLeft);
+  z.Press(kLeftArrowBytes);
   EXPECT_EQ(z.pty->Fg(6, 2), 4) << "News is red";
   const std::string before = z.pty->ScreenText();
   ASSERT_TRUE(z.pty->Send("\x1b"));
@@ -198,7 +198,7 @@ TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
     if (gap >= std::chrono::milliseconds(90)) continue;
     z.pty->Settle(150);
     EXPECT_EQ(z.pty->WaitExit(0), std::nullopt) << "the reader ended: the Esc was taken alone";
-    EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(kRight)->c()));
+    EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(kRightArrowBytes)->c()));
     EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
     ASSERT_TRUE(z.pty->Send("\x1b"));
     EXPECT_EQ(z.pty->WaitExit(), 0);

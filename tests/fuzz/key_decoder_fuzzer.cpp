@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/key_decoder.hpp"
+#include "console/keys.hpp"
 #include "scripted_terminal.hpp"
 
 namespace zel::fuzz {
@@ -75,19 +76,20 @@ void RequireValid(std::uint8_t byte, const KeyEntry* out, int n) {
     const KeyEntry e = out[k];
     if (e == kBreakEntry) {
       broke = true;
-      Require(byte == 3 || NamesAnyKey(byte), "Ctrl-Break from a byte other than Ctrl-C");
+      Require(byte == key::kCtrlC || NamesAnyKey(byte), "Ctrl-Break from a byte other than Ctrl-C");
     } else if (e.character >= 127) {
       Require((byte >= 0x80 && byte <= 0xBF) || NamesAnyKey(byte),
               "code page 437 character from a byte that ends no UTF-8");
     } else if (e.character != 0) {
       const std::uint8_t c = e.character;
-      Require(c == byte || c == 27 || (c == 8 && byte == 0x7F) || ((c == 13 || c == 10) && byte == 'M') ||
+      Require(c == byte || c == key::kEsc || (c == key::kBackspace && byte == 0x7F) ||
+                  ((c == key::kEnter || c == key::kCtrlEnter) && byte == 'M') ||
                   Keypad(c, byte) ||
                   (IsIntroducer(c) && byte < 0x20) || NamesAnyKey(byte),
               "control code or character from another byte");
     }
   }
-  if (byte == 3) Require(broke, "Ctrl-C lost");
+  if (byte == key::kCtrlC) Require(broke, "Ctrl-C lost");
 }
 
 // What the end of a read or a finished wait may give: the key that waited
@@ -98,7 +100,7 @@ void RequireWaited(const KeyEntry* out, int n) {
   for (int k = 0; k < n; ++k) {
     const KeyEntry e = out[k];
     const bool ok = e.character == 0 ? e.scan != 0
-                                     : e.character == 27 || e.character == '[' || e.character == 'O' ||
+                                     : e.character == key::kEsc || e.character == '[' || e.character == 'O' ||
                                            IsIntroducer(e.character);
     Require(ok, "a wait or a read's end gave a key that did not wait");
   }
