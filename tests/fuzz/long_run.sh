@@ -5,17 +5,16 @@
 # a fuzzer finds is left beside it as <fuzzer>-crash-* (or -leak-, -timeout-,
 # -oom-), and the run fails.
 #
-#   tests/fuzz/long_run.sh [seconds per fuzzer, default 1800] [build dir, default build/ci]
+# The fuzzers are those of the fuzzing build (preset fuzz: clang++, the
+# sanitizers), made in the given folder.
+#
+#   tests/fuzz/long_run.sh [seconds per fuzzer, default 1800] [build dir, default build/fuzz]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-1800}
-build=${2:-build/ci}
+build=${2:-build/fuzz}
 
-if [[ -z ${2-} ]]; then
-  cmake --preset ci >/dev/null
-else
-  cmake -S . -B "$build" -DZEL_TESTS=ON >/dev/null
-fi
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 fuzzers=(key_decoder line_editor reader)
@@ -23,7 +22,7 @@ pids=()
 for name in "${fuzzers[@]}"; do
   corpus=$build/fuzz-corpus/$name
   mkdir -p "$corpus"
-  "$build/tests/fuzz/clang/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/tests/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -dict=tests/fuzz/keys.dict -artifact_prefix="$corpus-" \
     "$corpus" "tests/fuzz/corpus/$name" >"$corpus.log" 2>&1 &
   pids+=($!)
