@@ -252,19 +252,13 @@ TEST(PageBreak, EscErasesArrowsDoNothing) {
     const char* name;
     std::vector<std::string> keys;
   } cases[] = {
-      {"esc", {"hello", "\x1b"}},
+      {"esc", {"hello", std::string(kEscBytes)}},
       {"arrows and other extended keys", {"\x1b[C\x1b[D\x1b[A\x1b[B\x1b[5~\x1bOP"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bench b;
-    for (const std::string& k : c.keys) {
-      if (k == "\x1b") {
-        b.Esc();
-      } else {
-        b.Type(k);
-      }
-    }
+    b.TypeBursts(c.keys);
     EXPECT_EQ(RunProgram([&] { ShowArticle(b.c(), 2); }), kWaiting);
     EXPECT_EQ(ScreenText(b.c()), ScreenText(untouched.c()));
     EXPECT_EQ(b.c().cursor_y, untouched.c().cursor_y);
