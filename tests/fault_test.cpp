@@ -4,7 +4,6 @@
 // cursor, naming the wait, and its status.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "fuzz/terminal_stream.hpp"
 #include "shell/reader.hpp"
 #include "walkthrough.hpp"
+#include "watched_terminal.hpp"
 
 namespace zel::test {
 namespace {
@@ -81,19 +81,6 @@ TEST(Faults, WalkthroughShowsAFrameAtEveryWait) {
 // the walk, whether it fails that once or from then on: the report names the
 // wait, the program stops reading, and every wait of the walk is hit.
 TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
-  struct GoneFrom final : Terminal {
-    VirtualTerminal& keys;
-    int from;
-    int writes = 0;
-    GoneFrom(VirtualTerminal& k, int n) : keys(k), from(n) {}
-    TextAttribute StartAttribute() override { return keys.StartAttribute(); }
-    TerminalSize Size() override { return keys.Size(); }
-    bool Write(std::string_view bytes) override { return ++writes < from && keys.Write(bytes); }
-    int Read(char* buffer, int size, int timeout_ms) override { return keys.Read(buffer, size, timeout_ms); }
-    TerminalEvents TakeEvents() override { return keys.TakeEvents(); }
-    long long MonotonicMs() override { return keys.MonotonicMs(); }
-  };
-
   const int frames = static_cast<int>(kWalkthrough.size());
   for (const bool for_good : {false, true}) {
     std::vector<bool> hit(kWalkthrough.size(), false);
@@ -101,8 +88,13 @@ TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
       SCOPED_TRACE(testing::Message() << "write " << n << (for_good ? " and after" : " alone") << " fails");
       Bench b;
       TypeSteps(b, kWalkthrough.size());
-      GoneFrom gone(b.terminal, for_good ? n : INT_MAX);
-      if (!for_good) b.terminal.fail_write_at = n;
+      WatchedTerminal gone(b.terminal);
+      if (for_good) {
+        // From the Nth write on, nothing is written.
+        gone.write = [&](std::string_view bytes) { return gone.frames < n && b.terminal.Write(bytes); };
+      } else {
+        b.terminal.fail_write_at = n;
+      }
       Console c(gone);
       const Outcome outcome = RunProgram([&] { RunReader(c); });
       const std::size_t step = NextStep(b, kWalkthrough.size());

@@ -109,8 +109,23 @@ TEST(Content, EveryPageKeepsItsLayout) {
     EXPECT_EQ(b.c().cursor_x, 1);
     EXPECT_EQ(b.c().cursor_y, layout.cursor_row);
     EXPECT_EQ(b.c().scrolls, layout.scrolls);
-    EXPECT_EQ(layout.cursor_row - 1 + layout.scrolls, layout.last_row);
     for (int row = 4; row < layout.first_row; ++row) EXPECT_EQ(RowText(b.c(), row), "") << row;
+    // Every item on its row, counted before the page scrolled: a line of 80
+    // or more takes the next row too (empty after exactly 80), and rows that
+    // scrolled above the page window are gone.
+    int row = layout.first_row;
+    for (const PageItem& item : page.items) {
+      if (item.kind == PageItem::Kind::StartRow) continue;
+      const std::string_view text = item.kind == PageItem::Kind::Line ? item.text : "";
+      for (std::size_t from = 0; from <= text.size() / kScreenWidth * kScreenWidth; from += kScreenWidth, ++row) {
+        if (row - layout.scrolls < 4) continue;
+        std::string_view part = text.substr(std::min(from, text.size()), kScreenWidth);
+        part = part.substr(0, part.find_last_not_of(' ') + 1);
+        EXPECT_EQ(RowText(b.c(), row - layout.scrolls), part) << "row " << row;
+      }
+    }
+    EXPECT_EQ(row - 1, layout.last_row);
+    EXPECT_EQ(b.c().cursor_y, row - layout.scrolls) << "the cursor on the row after the last item";
     ++pages_checked;
   }
   int pages = 0;
