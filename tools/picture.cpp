@@ -11,11 +11,6 @@
 namespace zel::picture {
 namespace {
 
-constexpr Stroke kRight{Stroke::Right};
-constexpr Stroke kLeft{Stroke::Left};
-constexpr Stroke kEnter{Stroke::Enter};
-constexpr Stroke kEsc{Stroke::Esc};
-
 // From the title screen, Right highlights "Hacking Internet" at once.
 constexpr Stroke kToMenu[] = {kRight};
 constexpr Stroke kToInternet[] = {kEnter};
