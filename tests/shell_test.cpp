@@ -13,8 +13,6 @@
 namespace zel::test {
 namespace {
 
-using enum MenuHighlight;
-
 Outcome RunReaderOn(Bench& b) {
   return RunProgram([&] { RunReader(b.c()); });
 }
@@ -262,22 +260,25 @@ TEST(Menu, KeyLeftByAnArticleIsTheMenusFirstKey) {
   struct Case {
     std::string end_key;
     Outcome outcome;
-    MenuHighlight shown;
+    std::string same_as;  // keys that highlight the same at the first title screen
   } cases[] = {
-      {"esc", ExitedWith(0), None},
-      {std::string(kRightArrowBytes), kWaiting, Item2},
-      {std::string(kLeftArrowBytes), kWaiting, Item4},
-      {"\r", kWaiting, Item1},
+      {std::string(kEscBytes), ExitedWith(0), ""},
+      {std::string(kRightArrowBytes), kWaiting, "MM"},
+      {std::string(kLeftArrowBytes), kWaiting, "K"},
+      {std::string(kEnterBytes), kWaiting, "M"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.end_key);
+    SCOPED_TRACE(testing::PrintToString(c.end_key));
     Bench b;
     b.Type("MM\r");  // Item1, Item2, open the Internet article
-    b.Type(ReadThrough(6, c.end_key == "esc" ? "" : c.end_key));
-    if (c.end_key == "esc") b.Esc();
+    if (c.end_key == kEscBytes) {
+      b.TypeBursts({ReadThrough(6, ""), c.end_key});
+    } else {
+      b.Type(ReadThrough(6, c.end_key));  // with the pages' Enter, in one burst
+    }
     EXPECT_EQ(RunReaderOn(b), c.outcome);
     Bench expected;
-    expected.Type(c.shown == Item2 ? "MM" : c.shown == Item4 ? "K" : c.shown == Item1 ? "M" : "");
+    expected.Type(c.same_as);
     EXPECT_EQ(RunReaderOn(expected), kWaiting);
     // The title screen after an article is dark gray on black: compare glyphs.
     EXPECT_EQ(ScreenText(b.c()), ScreenText(expected.c()));
