@@ -32,15 +32,11 @@ bool KnownScan(std::uint8_t scan) {
       {kScanAltA, kScanAltBackquote},
       {kScanAltBackslash, kScanAltSlash},
       {kScanF1, kScanF1 + kFunctionKeys - 1},
-      {kScanHome, kScanPgUp},
-      {kScanLeft, kScanLeft},
-      {kScanRight, kScanRight},
+      {kScanHome, kScanPgUp}, {kScanLeft, kScanLeft}, {kScanRight, kScanRight},
       {kScanEnd, kScanAltF1 + kFunctionKeys - 1},  // End to Del, then F1-F10 with Shift, Ctrl, Alt
       {kScanCtrlLeft, kScanCtrlUp},  // Alt with 1-0, - and = among them, and F11 and F12 in every form
       {kScanCtrlDown, kScanCtrlTab},
-      {kScanAltHome, kScanAltPgUp},
-      {kScanAltLeft, kScanAltLeft},
-      {kScanAltRight, kScanAltRight},
+      {kScanAltHome, kScanAltPgUp}, {kScanAltLeft, kScanAltLeft}, {kScanAltRight, kScanAltRight},
       {kScanAltEnd, kScanAltDel},
       {kScanAltTab, kScanAltTab},
   };
