@@ -218,7 +218,7 @@ TEST(Content, WideLinesBreakBetweenWords) {
 
 // Shows article `article` up to page `page`, typing `at_page` there.
 Outcome OpenAt(Bench& b, int article, int page, std::string_view at_page = "") {
-  b.Type(std::string(static_cast<std::size_t>(page - 1), '\r'));
+  b.Type(Times(kEnterBytes, page - 1));
   if (!at_page.empty()) b.Type(at_page);
   return RunProgram([&] { ShowArticle(b.c(), article); });
 }

@@ -19,7 +19,8 @@ Outcome RunReaderOn(Bench& b) {
 
 // The article's pages turned with Enter, then `end_key` at the end wait.
 std::string ReadThrough(int pages, std::string_view end_key) {
-  return std::string(static_cast<std::size_t>(pages - 1), '\r') + std::string(end_key);
+  std::string keys = Times(kEnterBytes, pages - 1);
+  return keys.append(end_key);
 }
 
 TEST(TitleScreen, FirstPassInTheStartAttribute) {
