@@ -119,9 +119,9 @@ TEST(Content, EveryPageKeepsItsLayout) {
       const std::string_view text = item.kind == PageItem::Kind::Line ? item.text : "";
       for (std::size_t from = 0; from <= text.size() / kScreenWidth * kScreenWidth; from += kScreenWidth, ++row) {
         if (row - layout.scrolls < 4) continue;
-        std::string_view part = text.substr(std::min(from, text.size()), kScreenWidth);
-        part = part.substr(0, part.find_last_not_of(' ') + 1);
-        EXPECT_EQ(RowText(b.c(), row - layout.scrolls), part) << "row " << row;
+        std::string_view shown = text.substr(std::min(from, text.size()), kScreenWidth);
+        shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(RowText(b.c(), row - layout.scrolls), shown) << "row " << row;
       }
     }
     EXPECT_EQ(row - 1, layout.last_row);
