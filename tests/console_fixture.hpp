@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
+#include "console/keys.hpp"
 #include "console/virtual_terminal.hpp"
 
 namespace zel::test {
@@ -19,7 +21,18 @@ inline constexpr std::string_view kRightArrowBytes = "\x1b[C";
 inline constexpr std::string_view kUpArrowBytes = "\x1b[A";
 inline constexpr std::string_view kDownArrowBytes = "\x1b[B";
 inline constexpr std::string_view kEnterBytes = "\r";
+inline constexpr std::string_view kEscBytes = "\x1b";
 inline constexpr std::string_view kCtrlCBytes = "\x03";
+
+// The byte a key that is a character of its own sends: its code.
+inline std::string Byte(key::Char code) { return std::string(1, static_cast<char>(code)); }
+
+// `bytes` typed `n` times in one burst.
+inline std::string Times(std::string_view bytes, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += bytes;
+  return s;
+}
 
 struct Bench {
   VirtualTerminal terminal;
@@ -35,8 +48,19 @@ struct Bench {
   void Type(std::string_view bytes) { terminal.Type(bytes); }
   // Esc on its own: the decoder's wait for more runs out before the next key.
   void Esc() {
-    terminal.Type("\x1b");
+    terminal.Type(kEscBytes);
     terminal.Pause();
+  }
+  // Bursts typed one after another; a burst that is kEscBytes alone is Esc
+  // on its own.
+  void TypeBursts(const std::vector<std::string>& bursts) {
+    for (const std::string& burst : bursts) {
+      if (burst == kEscBytes) {
+        Esc();
+      } else {
+        Type(burst);
+      }
+    }
   }
 };
 

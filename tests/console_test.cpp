@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console_internal.hpp"
+#include "console/keys.hpp"
 #include "console_fixture.hpp"
 
 namespace zel::test {
@@ -156,7 +157,7 @@ TEST(Window, ClearBlanksOnlyTheWindow) {
 
 struct EditCase {
   const char* name;
-  std::vector<std::string> input;  // "\x1b" alone stands for a lone Esc
+  std::vector<std::string> input;  // bursts, as Bench::TypeBursts types them
   std::string row4, row5;
   int cursor_y;
 };
@@ -167,7 +168,7 @@ TEST(ReadLine, EditsEchoesAndEndsWithEnter) {
       {"backspace", {"hello\b\b\r"}, "hel", "", 5},
       {"delete key is backspace", {"hello\x7f\r"}, "hell", "", 5},
       {"ctrl-s erases one", {"hello\x13\r"}, "hell", "", 5},
-      {"esc erases all", {"hello", "\x1b", "x\r"}, "x", "", 5},
+      {"esc erases all", {"hello", std::string(kEscBytes), "x\r"}, "x", "", 5},
       {"ctrl-a erases all", {"hello\x01x\r"}, "x", "", 5},
       {"ctrl-d restores one", {"hello\b\b\x04\r"}, "hell", "", 5},
       {"ctrl-f restores all", {"hello\b\b\b\x06\r"}, "hello", "", 5},
@@ -183,13 +184,7 @@ TEST(ReadLine, EditsEchoesAndEndsWithEnter) {
     SCOPED_TRACE(ec.name);
     Bench b;
     SetWindow(b.c(), 1, 4, 80, 25);
-    for (const std::string& chunk : ec.input) {
-      if (chunk == "\x1b") {
-        b.Esc();
-      } else {
-        b.Type(chunk);
-      }
-    }
+    b.TypeBursts(ec.input);
     EXPECT_EQ(RunProgram([&] { ReadLine(b.c()); }), ExitedWith(-1));
     EXPECT_EQ(RowText(b.c(), 4), ec.row4);
     EXPECT_EQ(RowText(b.c(), 5), ec.row5);
@@ -235,7 +230,7 @@ TEST(Keys, ExtendedKeysArriveAsTwoCodes) {
               }
             }),
             kWaiting);
-  EXPECT_EQ(codes, (std::vector<int>{0, 77, 'K', 27}));
+  EXPECT_EQ(codes, (std::vector<int>{0, key::kScanRight, 'K', key::kEsc}));
 }
 
 TEST(Keys, KeyWaitingConsumesNothing) {
@@ -277,17 +272,18 @@ Codes ReadAll(Bench& b) {
 // the buffer goes on in the next.
 TEST(Keys, EscAndAKeyInOneReadAreTheKeyWithAlt) {
   const std::string full(kReadChunk - 1, 'a');
+  constexpr int kAltX = key::kScanAltZ + 1;  // the row Z X C V B N M
   struct Case {
     std::vector<std::string> reads;
     std::vector<int> last_codes;
   } cases[] = {
-      {{"\x1bx"}, {0, 45}},
-      {{"\x1b", "x"}, {27, 'x'}},
-      {{"\x1b", "[C"}, {0, 77}},
-      {{"\x1b\r"}, {0, 28}},
-      {{full + "\x1bx"}, {'a', 0, 45}},
-      {{full + "\x1b" "[C"}, {'a', 0, 77}},
-      {{full + "\x1b", "x"}, {'a', 27, 'x'}},  // the buffer filled, and nothing more came at once
+      {{"\x1bx"}, {0, kAltX}},
+      {{"\x1b", "x"}, {key::kEsc, 'x'}},
+      {{"\x1b", "[C"}, {0, key::kScanRight}},
+      {{"\x1b\r"}, {0, key::kScanAltEnter}},
+      {{full + "\x1bx"}, {'a', 0, kAltX}},
+      {{full + "\x1b" "[C"}, {'a', 0, key::kScanRight}},
+      {{full + "\x1b", "x"}, {'a', key::kEsc, 'x'}},  // the buffer filled, and nothing more came at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.reads));
@@ -304,14 +300,14 @@ TEST(Keys, EscAndAKeyInOneReadAreTheKeyWithAlt) {
 // ends, and the "[C" typed after it is no arrow.
 TEST(Keys, EscWaitRunsOutWhileSignalsArrive) {
   Bench b;
-  b.Type("\x1b");
+  b.Type(kEscBytes);
   for (int i = 0; i < 20; ++i) {
     b.terminal.Pause(10);
     b.terminal.Signal({.repaint = true});
   }
   b.Type("[C");
   const Codes r = ReadAll(b);
-  EXPECT_EQ(r.codes, (std::vector<int>{27, '[', 'C'}));
+  EXPECT_EQ(r.codes, (std::vector<int>{key::kEsc, '[', 'C'}));
   ASSERT_FALSE(r.at_ms.empty());
   EXPECT_EQ(r.at_ms[0], kEscTimeoutMs);
 }

@@ -4,7 +4,6 @@
 // cursor, naming the wait, and its status.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -12,13 +11,18 @@
 #include "fuzz/terminal_stream.hpp"
 #include "shell/reader.hpp"
 #include "walkthrough.hpp"
+#include "watched_terminal.hpp"
 
 namespace zel::test {
 namespace {
 
-// The last digit of the report's location for a failure at that wait: the
-// menu and the end wait wait in KeyWaiting, a page break in ReadLine.
-int SiteOf(Wait wait) { return wait == Wait::PageBreak ? 2 : 0; }
+// The report of a failure at that wait: the menu and the end wait wait in
+// KeyWaiting, a page break in ReadLine.
+std::string ReportAt(int code, Wait wait) {
+  const bool in_read_line = wait == Wait::PageBreak;
+  if (code == kWriteFault) return in_read_line ? "Runtime error 160 at 0001:0012." : "Runtime error 160 at 0001:0010.";
+  return in_read_line ? "Runtime error 161 at 0001:0022." : "Runtime error 161 at 0001:0020.";
+}
 
 const char* NameOf(Wait wait) {
   switch (wait) {
@@ -43,17 +47,12 @@ std::string Linear(const Console& c) {
   return text;
 }
 
-std::string Report(int code, int site) {
-  return "Runtime error " + std::to_string(code) + " at 0001:00" + std::to_string(code == kWriteFault ? 1 : 2) +
-         std::to_string(site) + ".";
-}
-
-::testing::AssertionResult EndedWithReport(const Console& c, const Outcome& outcome, int code, int site) {
+::testing::AssertionResult EndedWithReport(const Console& c, const Outcome& outcome, int code, Wait wait) {
   if (outcome != ExitedWith(code)) {
     return ::testing::AssertionFailure() << "ended " << (outcome.kind == Outcome::Waiting ? "waiting" : "with status ")
                                          << outcome.status;
   }
-  const std::string report = Report(code, site);
+  const std::string report = ReportAt(code, wait);
   const std::string screen = Linear(c);
   const std::size_t at = screen.find(report);
   if (at == std::string::npos) return ::testing::AssertionFailure() << "no \"" << report << "\":\n" << ScreenText(c);
@@ -81,19 +80,6 @@ TEST(Faults, WalkthroughShowsAFrameAtEveryWait) {
 // the walk, whether it fails that once or from then on: the report names the
 // wait, the program stops reading, and every wait of the walk is hit.
 TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
-  struct GoneFrom final : Terminal {
-    VirtualTerminal& keys;
-    int from;
-    int writes = 0;
-    GoneFrom(VirtualTerminal& k, int n) : keys(k), from(n) {}
-    TextAttribute StartAttribute() override { return keys.StartAttribute(); }
-    TerminalSize Size() override { return keys.Size(); }
-    bool Write(std::string_view bytes) override { return ++writes < from && keys.Write(bytes); }
-    int Read(char* buffer, int size, int timeout_ms) override { return keys.Read(buffer, size, timeout_ms); }
-    TerminalEvents TakeEvents() override { return keys.TakeEvents(); }
-    long long MonotonicMs() override { return keys.MonotonicMs(); }
-  };
-
   const int frames = static_cast<int>(kWalkthrough.size());
   for (const bool for_good : {false, true}) {
     std::vector<bool> hit(kWalkthrough.size(), false);
@@ -101,8 +87,13 @@ TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
       SCOPED_TRACE(testing::Message() << "write " << n << (for_good ? " and after" : " alone") << " fails");
       Bench b;
       TypeSteps(b, kWalkthrough.size());
-      GoneFrom gone(b.terminal, for_good ? n : INT_MAX);
-      if (!for_good) b.terminal.fail_write_at = n;
+      WatchedTerminal gone(b.terminal);
+      if (for_good) {
+        // From the Nth write on, nothing is written.
+        gone.write = [&](std::string_view bytes) { return gone.frames < n && b.terminal.Write(bytes); };
+      } else {
+        b.terminal.fail_write_at = n;
+      }
       Console c(gone);
       const Outcome outcome = RunProgram([&] { RunReader(c); });
       const std::size_t step = NextStep(b, kWalkthrough.size());
@@ -110,7 +101,7 @@ TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
       hit[step] = true;
       const Wait wait = kWalkthrough[step].wait;
       SCOPED_TRACE(NameOf(wait));
-      EXPECT_TRUE(EndedWithReport(c, outcome, kWriteFault, SiteOf(wait)));
+      EXPECT_TRUE(EndedWithReport(c, outcome, kWriteFault, wait));
       EXPECT_EQ(b.terminal.writes, for_good ? n - 1 : n) << "the report's frame follows a write that failed once";
       fuzz::TerminalStream stream;
       EXPECT_TRUE(stream.Feed(b.terminal.output)) << stream.Fault();
@@ -130,7 +121,7 @@ TEST(Faults, ReadFailsAtEveryWaitOfTheWalkthrough) {
     TypeSteps(b, step);
     const int frames_before = static_cast<int>(step);
     const Outcome outcome = RunProgram([&] { RunReader(b.c()); });
-    EXPECT_TRUE(EndedWithReport(b.c(), outcome, kReadFault, SiteOf(wait)));
+    EXPECT_TRUE(EndedWithReport(b.c(), outcome, kReadFault, wait));
     EXPECT_EQ(b.terminal.writes, frames_before + 2) << "the wait's frame, then the report's";
     fuzz::TerminalStream stream;
     EXPECT_TRUE(stream.Feed(b.terminal.output)) << stream.Fault();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/key_decoder.hpp"
+#include "console/keys.hpp"
 
 namespace zel {
 namespace {
@@ -37,8 +38,19 @@ Keys DecodeAll(std::string_view bytes) {
   return keys;
 }
 
+using namespace key;
+
 constexpr KeyEntry Ext(std::uint8_t scan) { return {0, scan}; }
 constexpr KeyEntry Key(std::uint8_t c) { return {c, 0}; }
+// Extended keys, one after another.
+Keys Exts(std::initializer_list<Scan> scans) {
+  Keys keys;
+  for (const Scan scan : scans) keys.push_back(Ext(scan));
+  return keys;
+}
+// The n-th key of a run the keyboard numbers in order: F1-F10 alone and
+// with Shift, Ctrl or Alt; Alt with the rows Q-P, A-L and Z-M, and with 1-0.
+constexpr Scan Nth(Scan first, int n) { return static_cast<Scan>(first + n - 1); }
 
 // Each byte typed on its own.
 Keys Typed(std::string_view bytes) {
@@ -70,97 +82,107 @@ struct Case {
 // Alt with `key`: Esc and the key in one read; split after the Esc, Esc
 // and the key typed on its own.
 Case Alt(std::string key, KeyEntry with_alt, Keys alone) {
-  return {"alt " + key, "\x1b" + key, {with_alt}, {{1, Cat({Key(27)}, alone)}}};
+  return {"alt " + key, "\x1b" + key, {with_alt}, {{1, Cat({Key(kEsc)}, alone)}}};
 }
-Case Alt(std::string key, std::uint8_t scan) { return Alt(key, Ext(scan), Typed(key)); }
+Case Alt(std::string key, Scan with_alt) { return Alt(key, Ext(with_alt), Typed(key)); }
 
 // A string sequence `body` after its introducer, then a key: all of it
 // dropped but the key. Split after the introducer, it was Alt with that key.
-Case String(std::string name, char introducer, std::uint8_t alt_scan, std::string body, Keys alone) {
-  return {name, std::string("\x1b") + introducer + body + "z", {Key('z')}, {{2, Cat(Cat({Ext(alt_scan)}, alone), {Key('z')})}}};
+Case String(std::string name, char introducer, Scan with_alt, std::string body, Keys alone) {
+  return {name, std::string("\x1b") + introducer + body + "z", {Key('z')},
+          {{2, Cat(Cat({Ext(with_alt)}, alone), {Key('z')})}}};
 }
 
 std::vector<Case> Cases() {
   const std::string long_string = std::string(5000, 'A');
+  const Scan kAltO = Nth(kScanAltQ, 9), kAltP = Nth(kScanAltQ, 10), kAltX = Nth(kScanAltZ, 2);
   return {
       // Plain keys, as every terminal sends them.
-      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {Ext(72), Ext(80), Ext(77), Ext(75)}},
-      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {Ext(72), Ext(80), Ext(77), Ext(75)}},
+      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", Exts({kScanUp, kScanDown, kScanRight, kScanLeft})},
+      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", Exts({kScanUp, kScanDown, kScanRight, kScanLeft})},
       {"home end", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
-       {Ext(71), Ext(79), Ext(71), Ext(79), Ext(71), Ext(79), Ext(71), Ext(79)}},
-      {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {Ext(82), Ext(83), Ext(73), Ext(81)}},
-      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
+       Exts({kScanHome, kScanEnd, kScanHome, kScanEnd, kScanHome, kScanEnd, kScanHome, kScanEnd})},
+      {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", Exts({kScanIns, kScanDel, kScanPgUp, kScanPgDn})},
+      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", Exts({kScanF1, Nth(kScanF1, 2), Nth(kScanF1, 3), Nth(kScanF1, 4)})},
       {"F1-F12 CSI", "\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
-       {Ext(59), Ext(63), Ext(64), Ext(68), Ext(133), Ext(134)}},
-      {"F1-F5 linux console", "\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},
-      {"keypad in application mode", "\x1bOp\x1bOy\x1bOk\x1bOM", {Key('0'), Key('9'), Key('+'), Key(13)}},
-      {"enter, backspace, delete", "\r\x7f\x08", {Key(13), Key(8), Key(8)}},
+       Exts({kScanF1, Nth(kScanF1, 5), Nth(kScanF1, 6), Nth(kScanF1, 10), kScanF11, kScanF12})},
+      {"F1-F5 linux console", "\x1b[[A\x1b[[E", Exts({kScanF1, Nth(kScanF1, 5)})},
+      {"keypad in application mode", "\x1bOp\x1bOy\x1bOk\x1bOM", {Key('0'), Key('9'), Key('+'), Key(kEnter)}},
+      {"enter, backspace, delete", "\r\x7f\x08", {Key(kEnter), Key(kBackspace), Key(kBackspace)}},
       {"ctrl-c is ctrl-break", "\x03", {kBreakEntry}},
-      {"ctrl-@ is extended", std::string(1, '\0'), {Ext(3)}},
+      {"ctrl-@ is extended", std::string(1, '\0'), Exts({kScanCtrlAt})},
       {"printable and K M", "aKM~ ", {Key('a'), Key('K'), Key('M'), Key('~'), Key(' ')}},
-      {"lone esc", "\x1b", {Key(27)}},
+      {"lone esc", "\x1b", {Key(kEsc)}},
       {"UTF-8 to code page 437", "\xc3\xa9\xc3\x87\xe2\x96\x88\xe2\x8c\x82\xc2\xa0",
        {Key(130), Key(128), Key(219), Key(127), Key(255)}},
       {"UTF-8 without a code is dropped", "\xe2\x82\xac\xf0\x9f\x98\x80x", {Key('x')}},
       {"glyphs of control codes are not typed", "\xe2\x98\xba\xe2\x99\xa5", {}},
       {"overlong, surrogate and stray bytes", "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\x80\xbf\xff\xf5y", {Key('y')}},
-      {"broken UTF-8 keeps the next byte", "\xc3" "a\xe2\x96" "\x1b[C", {Key('a'), Ext(77)}},
+      {"broken UTF-8 keeps the next byte", "\xc3" "a\xe2\x96" "\x1b[C", {Key('a'), Ext(kScanRight)}},
       {"unknown sequences are consumed whole", "\x1b[99~\x1b[?1;2c\x1b[200~\x1b[1;2E\x1bOe\x1b[[zq", {Key('q')}},
-      {"a control byte breaks a sequence", "\x1b[1\x03\x1b[2\r", {kBreakEntry, Key(13)}},
+      {"a control byte breaks a sequence", "\x1b[1\x03\x1b[2\r", {kBreakEntry, Key(kEnter)}},
       {"long parameters stay bounded", "\x1b[" + std::string(1000, '9') + ";" + std::string(1000, '1') + "~z",
        {Key('z')}},
-      {"a cursor position report is no F3", "\x1b[24;80R\x1b[1;1R\x1b[R", {Ext(61)}},
+      {"a cursor position report is no F3", "\x1b[24;80R\x1b[1;1R\x1b[R", Exts({Nth(kScanF1, 3)})},
 
       // Alt: Esc and the key in one read.
-      Alt("q", 16), Alt("p", 25), Alt("a", 30), Alt("l", 38), Alt("z", 44), Alt("m", 50), Alt("x", 45),
-      Alt("Q", 16), Alt("M", 50), Alt("X", 45), Alt("P", 25),
-      Alt("1", 120), Alt("9", 128), Alt("0", 129), Alt("-", 130), Alt("=", 131),
-      Alt("]", 27), Alt(";", 39), Alt("'", 40), Alt("`", 41), Alt("\\", 43), Alt(",", 51), Alt(".", 52),
-      Alt("/", 53), Alt("!", 120), Alt("?", 53), Alt("{", 26), Alt("_", 130), Alt("^", 125),
-      Alt("[", 26), Alt("O", 24),  // after a wait: "Esc [" and "Esc O" may start a sequence
-      Alt("\r", Ext(28), {Key(13)}), Alt("\x7f", Ext(14), {Key(8)}), Alt("\b", Ext(14), {Key(8)}),
-      Alt("\t", Ext(165), {Key(9)}), Alt(" ", Key(' '), {Key(' ')}),
-      Alt("\x1b", Ext(1), {Key(27)}),
-      Alt("\x1b[C", Ext(157), {Ext(77)}), Alt("\x1b[D", Ext(155), {Ext(75)}), Alt("\x1b[5~", Ext(153), {Ext(73)}),
-      Alt("\x1bOA", Ext(152), {Ext(72)}),
-      {"esc esc esc", "\x1b\x1b\x1b", {Ext(1), Key(27)}, {{1, {Key(27), Ext(1)}}}},
-      {"alt with a character outside ASCII has no code", "\x1b\xc3\xa9", {}, {{1, {Key(27), Key(130)}}}},
-      {"esc then ctrl-c", "\x1b\x03", {Key(27), kBreakEntry}},
-      {"esc then another control code", "\x1b\x01", {Key(27), Key(1)}},
+      Alt("q", kScanAltQ), Alt("p", kAltP), Alt("a", kScanAltA), Alt("l", Nth(kScanAltA, 9)), Alt("z", kScanAltZ),
+      Alt("m", Nth(kScanAltZ, 7)), Alt("x", kAltX), Alt("Q", kScanAltQ), Alt("M", Nth(kScanAltZ, 7)), Alt("X", kAltX),
+      Alt("P", kAltP), Alt("1", kScanAlt1), Alt("9", Nth(kScanAlt1, 9)), Alt("0", Nth(kScanAlt1, 10)),
+      Alt("-", kScanAltMinus), Alt("=", kScanAltEquals), Alt("]", kScanAltRightBracket), Alt(";", kScanAltSemicolon),
+      Alt("'", kScanAltQuote), Alt("`", kScanAltBackquote), Alt("\\", kScanAltBackslash), Alt(",", kScanAltComma),
+      Alt(".", kScanAltPeriod), Alt("/", kScanAltSlash), Alt("!", kScanAlt1), Alt("?", kScanAltSlash),
+      Alt("{", kScanAltLeftBracket), Alt("_", kScanAltMinus), Alt("^", Nth(kScanAlt1, 6)),
+      Alt("[", kScanAltLeftBracket), Alt("O", kAltO),  // after a wait: "Esc [" and "Esc O" may start a sequence
+      Alt("\r", Ext(kScanAltEnter), {Key(kEnter)}), Alt("\x7f", Ext(kScanAltBackspace), {Key(kBackspace)}),
+      Alt("\b", Ext(kScanAltBackspace), {Key(kBackspace)}), Alt("\t", Ext(kScanAltTab), {Key(kTab)}),
+      Alt(" ", Key(' '), {Key(' ')}), Alt("\x1b", Ext(kScanAltEsc), {Key(kEsc)}),
+      Alt("\x1b[C", Ext(kScanAltRight), {Ext(kScanRight)}), Alt("\x1b[D", Ext(kScanAltLeft), {Ext(kScanLeft)}),
+      Alt("\x1b[5~", Ext(kScanAltPgUp), {Ext(kScanPgUp)}), Alt("\x1bOA", Ext(kScanAltUp), {Ext(kScanUp)}),
+      {"esc esc esc", "\x1b\x1b\x1b", {Ext(kScanAltEsc), Key(kEsc)}, {{1, {Key(kEsc), Ext(kScanAltEsc)}}}},
+      {"alt with a character outside ASCII has no code", "\x1b\xc3\xa9", {}, {{1, {Key(kEsc), Key(130)}}}},
+      {"esc then ctrl-c", "\x1b\x03", {Key(kEsc), kBreakEntry}},
+      {"esc then another control code", "\x1b\x01", {Key(kEsc), Key(kCtrlA)}},
       {"alt keys one after another", "\x1bx\x1bP\x1b\r",
-       {Ext(45), Ext(25), Ext(28)},
-       {{1, {Key(27), Key('x'), Ext(25), Ext(28)}},
-        {3, {Ext(45), Key(27), Key('P'), Ext(28)}},
-        {5, {Ext(45), Ext(25), Key(27), Key(13)}}}},
+       Exts({kAltX, kAltP, kScanAltEnter}),
+       {{1, {Key(kEsc), Key('x'), Ext(kAltP), Ext(kScanAltEnter)}},
+        {3, {Ext(kAltX), Key(kEsc), Key('P'), Ext(kScanAltEnter)}},
+        {5, {Ext(kAltX), Ext(kAltP), Key(kEsc), Key(kEnter)}}}},
 
       // Ctrl, Alt and Shift with cursor and editing keys.
       {"ctrl with cursor keys",
        "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~",
-       {Ext(115), Ext(116), Ext(117), Ext(118), Ext(119), Ext(132), Ext(141), Ext(145), Ext(146), Ext(147)}},
+       Exts({kScanCtrlLeft, kScanCtrlRight, kScanCtrlEnd, kScanCtrlPgDn, kScanCtrlHome, kScanCtrlPgUp, kScanCtrlUp,
+             kScanCtrlDown, kScanCtrlIns, kScanCtrlDel})},
       {"alt with cursor keys",
        "\x1b[1;3H\x1b[1;3A\x1b[5;3~\x1b[1;3D\x1b[1;3C\x1b[1;3F\x1b[1;3B\x1b[6;3~\x1b[2;3~\x1b[3;3~",
-       {Ext(151), Ext(152), Ext(153), Ext(155), Ext(157), Ext(159), Ext(160), Ext(161), Ext(162), Ext(163)}},
-      {"shift keeps the cursor key", "\x1b[1;2C\x1b[1;2D\x1b[3;2~\x1b[1;2H\x1b[c", {Ext(77), Ext(75), Ext(83), Ext(71), Ext(77)}},
-      {"several modifiers: alt, then ctrl", "\x1b[1;6C\x1b[1;7C\x1b[1;8D", {Ext(116), Ext(157), Ext(155)}},
+       Exts({kScanAltHome, kScanAltUp, kScanAltPgUp, kScanAltLeft, kScanAltRight, kScanAltEnd, kScanAltDown,
+             kScanAltPgDn, kScanAltIns, kScanAltDel})},
+      {"shift keeps the cursor key", "\x1b[1;2C\x1b[1;2D\x1b[3;2~\x1b[1;2H\x1b[c",
+       Exts({kScanRight, kScanLeft, kScanDel, kScanHome, kScanRight})},
+      {"several modifiers: alt, then ctrl", "\x1b[1;6C\x1b[1;7C\x1b[1;8D",
+       Exts({kScanCtrlRight, kScanAltRight, kScanAltLeft})},
       {"function keys with modifiers",
        "\x1b[1;2P\x1b[1;5P\x1b[1;3P\x1b[1;2S\x1b[15;2~\x1b[21;5~\x1b[21;3~\x1b[1;5R",
-       {Ext(84), Ext(94), Ext(104), Ext(87), Ext(88), Ext(103), Ext(113), Ext(96)}},
+       Exts({kScanShiftF1, kScanCtrlF1, kScanAltF1, Nth(kScanShiftF1, 4), Nth(kScanShiftF1, 5), Nth(kScanCtrlF1, 10),
+             Nth(kScanAltF1, 10), Nth(kScanCtrlF1, 3)})},
       {"F11 and F12 with modifiers", "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
-       {Ext(135), Ext(136), Ext(137), Ext(138), Ext(139), Ext(140)}},
-      {"modifiers in SS3 and urxvt's forms", "\x1bO5C\x1bO2P\x1bOc\x1b[5^\x1b[11^", {Ext(116), Ext(84), Ext(116), Ext(132), Ext(94)}},
+       Exts({kScanShiftF11, kScanShiftF12, kScanCtrlF11, kScanCtrlF12, kScanAltF11, kScanAltF12})},
+      {"modifiers in SS3 and urxvt's forms", "\x1bO5C\x1bO2P\x1bOc\x1b[5^\x1b[11^",
+       Exts({kScanCtrlRight, kScanShiftF1, kScanCtrlRight, kScanCtrlPgUp, kScanCtrlF1})},
 
       // Extended keyboard protocols: CSI code ; mods u and CSI 27 ; mods ; code ~.
       {"ctrl-c in both protocols", "\x1b[99;5u\x1b[27;5;99~\x1b[99;7u", {kBreakEntry, kBreakEntry, kBreakEntry}},
       {"esc, enter, backspace, tab", "\x1b[27u\x1b[13u\x1b[127u\x1b[9u\x1b[27;1;27~",
-       {Key(27), Key(13), Key(8), Key(9), Key(27)}},
+       {Key(kEsc), Key(kEnter), Key(kBackspace), Key(kTab), Key(kEsc)}},
       {"characters", "\x1b[97u\x1b[97;2u\x1b[49;2u\x1b[97:65;2u\x1b[27;2;65~\x1b[233u\x1b[9608u",
        {Key('a'), Key('A'), Key('!'), Key('A'), Key('A'), Key(130), Key(219)}},
       {"ctrl with keys", "\x1b[97;5u\x1b[27;5;97~\x1b[27;5;13~\x1b[127;5u\x1b[50;5u\x1b[9;5u",
-       {Key(1), Key(1), Key(10), Key(127), Ext(3), Ext(148)}},
+       {Key(kCtrlA), Key(kCtrlA), Key(kCtrlEnter), Key(kCtrlBackspace), Ext(kScanCtrlAt), Ext(kScanCtrlTab)}},
       {"alt with keys", "\x1b[120;3u\x1b[27;3;120~\x1b[13;3u\x1b[127;3u\x1b[27;3u\x1b[9;3u\x1b[49;3u",
-       {Ext(45), Ext(45), Ext(28), Ext(14), Ext(1), Ext(165), Ext(120)}},
+       Exts({kAltX, kAltX, kScanAltEnter, kScanAltBackspace, kScanAltEsc, kScanAltTab, kScanAlt1})},
       {"shift-tab, and keys with no code", "\x1b[9;2u\x1b[57441;2u\x1b[233;3u\x1b[120;7u\x1b[1114112u\x1b[3u\x1b[27;1;1~",
-       {Ext(15)}},
+       Exts({kScanShiftTab})},
       {"releases are dropped, repeats kept", "\x1b[97;1:3u\x1b[1;5:3C\x1b[97;1:2u", {Key('a')}},
 
       // Mouse reports.
@@ -168,25 +190,30 @@ std::vector<Case> Cases() {
       {"mouse mode 1005", "\x1b[M \xc4\x80!\x1b[M\xc2\x80\xc4\x80\xdf\xbfz", {Key('z')}},
       {"X10 past column 130", "\x1b[M \xe0!\x1b[M \xc4!z", {Key('z')}},
       {"a mouse report ends before a key", "\x1b[M !\xc3\xc3\xa9", {Key(130)}},
-      {"a control byte cuts a mouse report short", "\x1b[M !\r", {Key(13)}},
+      {"a control byte cuts a mouse report short", "\x1b[M !\r", {Key(kEnter)}},
       {"SGR and urxvt mouse reports", "\x1b[<0;10;5M\x1b[<0;10;5m\x1b[32;10;5Mz", {Key('z')}},
 
       // String sequences.
-      String("OSC ended by BEL", ']', 27, "11;rgb:0000/0000/0000\a", Typed("11;rgb:0000/0000/0000\a")),
-      String("OSC ended by ST", ']', 27, "10;rgb:ffff/ffff/ffff\x1b\\",
-             Cat(Typed("10;rgb:ffff/ffff/ffff"), {Ext(43)})),
-      String("DCS", 'P', 25, "1$r0m\x1b\\", Cat(Typed("1$r0m"), {Ext(43)})),
-      String("APC", '_', 130, "Gi=1;OK\x1b\\", Cat(Typed("Gi=1;OK"), {Ext(43)})),
-      String("PM", '^', 125, "x\x1b\\", {Key('x'), Ext(43)}),
-      String("SOS", 'X', 45, "x\x1b\\", {Key('x'), Ext(43)}),
-      String("over-long OSC", ']', 27, "52;c;" + long_string + "\a", Typed("52;c;" + long_string + "\a")),
-      {"a sequence after Esc ends a string", "\x1b]0;t\x1b[C", {Ext(77)}, {{2, {Ext(27), Key('0'), Key(';'), Key('t'), Ext(77)}}}},
-      {"a control byte ends an unterminated string", "\x1b]0;abc\rz", {Key(13), Key('z')},
-       {{2, Cat({Ext(27)}, Typed("0;abc\rz"))}}},
-      {"an unterminated string swallows text", "\x1b]0;abc", {}, {{2, Cat({Ext(27)}, Typed("0;abc"))}}},
-      {"an introducer alone is alt with it", "\x1b]\r\x1b]\x03", {Ext(27), Key(13), Ext(27), kBreakEntry},
-       {{1, {Key(27), Key(']'), Key(13), Ext(27), kBreakEntry}},
-        {4, {Ext(27), Key(13), Key(27), Key(']'), kBreakEntry}}}},
+      String("OSC ended by BEL", ']', kScanAltRightBracket, "11;rgb:0000/0000/0000\a",
+             Typed("11;rgb:0000/0000/0000\a")),
+      String("OSC ended by ST", ']', kScanAltRightBracket, "10;rgb:ffff/ffff/ffff\x1b\\",
+             Cat(Typed("10;rgb:ffff/ffff/ffff"), {Ext(kScanAltBackslash)})),
+      String("DCS", 'P', kAltP, "1$r0m\x1b\\", Cat(Typed("1$r0m"), {Ext(kScanAltBackslash)})),
+      String("APC", '_', kScanAltMinus, "Gi=1;OK\x1b\\", Cat(Typed("Gi=1;OK"), {Ext(kScanAltBackslash)})),
+      String("PM", '^', Nth(kScanAlt1, 6), "x\x1b\\", {Key('x'), Ext(kScanAltBackslash)}),
+      String("SOS", 'X', kAltX, "x\x1b\\", {Key('x'), Ext(kScanAltBackslash)}),
+      String("over-long OSC", ']', kScanAltRightBracket, "52;c;" + long_string + "\a",
+             Typed("52;c;" + long_string + "\a")),
+      {"a sequence after Esc ends a string", "\x1b]0;t\x1b[C", {Ext(kScanRight)},
+       {{2, {Ext(kScanAltRightBracket), Key('0'), Key(';'), Key('t'), Ext(kScanRight)}}}},
+      {"a control byte ends an unterminated string", "\x1b]0;abc\rz", {Key(kEnter), Key('z')},
+       {{2, Cat({Ext(kScanAltRightBracket)}, Typed("0;abc\rz"))}}},
+      {"an unterminated string swallows text", "\x1b]0;abc", {},
+       {{2, Cat({Ext(kScanAltRightBracket)}, Typed("0;abc"))}}},
+      {"an introducer alone is alt with it", "\x1b]\r\x1b]\x03",
+       {Ext(kScanAltRightBracket), Key(kEnter), Ext(kScanAltRightBracket), kBreakEntry},
+       {{1, {Key(kEsc), Key(']'), Key(kEnter), Ext(kScanAltRightBracket), kBreakEntry}},
+        {4, {Ext(kScanAltRightBracket), Key(kEnter), Key(kEsc), Key(']'), kBreakEntry}}}},
   };
 }
 
@@ -248,7 +275,7 @@ TEST(KeyDecoder, LoneEscWaitsAHundredMilliseconds) {
   Wait(d, 39, keys);  // 99 ms
   EXPECT_EQ(keys, Keys{});
   Wait(d, 1, keys);  // 100 ms
-  EXPECT_EQ(keys, Keys{Key(27)});
+  EXPECT_EQ(keys, Keys{Key(kEsc)});
   EXPECT_FALSE(d.EscPending());
   keys.clear();
   Read(d, "[C", keys);
@@ -261,12 +288,12 @@ TEST(KeyDecoder, EveryEscWaitRunsOutAtAHundredMilliseconds) {
     std::vector<std::string> reads;
     Keys keys;
   } cases[] = {
-      {{"\x1b"}, {Key(27)}},
-      {{"\x1b\x1b"}, {Ext(1)}},
-      {{"\x1b["}, {Ext(26)}},
-      {{"\x1bO"}, {Ext(24)}},
-      {{"\x1b", "["}, {Key(27), Key('[')}},
-      {{"\x1b]0;t\x1b"}, {Key(27)}},  // an Esc inside a string
+      {{"\x1b"}, {Key(kEsc)}},
+      {{"\x1b\x1b"}, {Ext(kScanAltEsc)}},
+      {{"\x1b["}, {Ext(kScanAltLeftBracket)}},
+      {{"\x1bO"}, {Ext(Nth(kScanAltQ, 9))}},
+      {{"\x1b", "["}, {Key(kEsc), Key('[')}},
+      {{"\x1b]0;t\x1b"}, {Key(kEsc)}},  // an Esc inside a string
   };
   for (const Wait99& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.reads));
@@ -288,7 +315,7 @@ TEST(KeyDecoder, SequenceSplitAfterItsEscIsStillTheKey) {
   const struct {
     const char* rest;
     Keys keys;
-  } cases[] = {{"[C", {Ext(77)}}, {"OC", {Ext(77)}}, {"[1;5C", {Ext(116)}}, {"]0;t\a", {}}};
+  } cases[] = {{"[C", {Ext(kScanRight)}}, {"OC", {Ext(kScanRight)}}, {"[1;5C", {Ext(kScanCtrlRight)}}, {"]0;t\a", {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rest);
     KeyDecoder d;

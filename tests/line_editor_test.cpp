@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/keys.hpp"
 #include "console_fixture.hpp"
 
 namespace zel::test {
@@ -28,16 +29,10 @@ std::string Typed(int n) {
   return s;
 }
 
-std::string Times(std::string_view key, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += key;
-  return s;
-}
-
 struct WrapCase {
   const char* name;
   int x, y;                        // the cursor when the line begins
-  std::vector<std::string> input;  // "\x1b" alone stands for a lone Esc
+  std::vector<std::string> input;  // bursts, as Bench::TypeBursts types them
   std::string held;                // the line the editor then holds
   int most;                        // the most characters it held
   int scrolls;                     // times the echo scrolled the window
@@ -88,7 +83,8 @@ Expected ExpectedScreen(const WrapCase& wc) {
 }
 
 TEST(LineEditor, ErasesAndRestoresAcrossTheWrap) {
-  const std::string bs = "\b", ctrl_s = "\x13", ctrl_a = "\x01", ctrl_d = "\x04", ctrl_f = "\x06";
+  const std::string bs = Byte(key::kBackspace), ctrl_s = Byte(key::kCtrlS), ctrl_a = Byte(key::kCtrlA),
+                    ctrl_d = Byte(key::kCtrlD), ctrl_f = Byte(key::kCtrlF), esc(kEscBytes);
   const WrapCase cases[] = {
       // Halfway down the page: the line wraps from row 15 to row 16.
       {"81 then Backspace", 1, 15, {Typed(81) + bs}, Typed(80), 81, 0},
@@ -96,26 +92,26 @@ TEST(LineEditor, ErasesAndRestoresAcrossTheWrap) {
       {"Backspace at exactly 80 steps back over the wrap", 1, 15, {Typed(80) + bs}, Typed(79), 80, 0},
       {"Ctrl-S at exactly 80", 1, 15, {Typed(80) + ctrl_s}, Typed(79), 80, 0},
       {"a character typed after stepping back wraps again", 1, 15, {Typed(80) + bs + "Z"}, Typed(79) + "Z", 80, 0},
-      {"100 then Esc", 1, 15, {Typed(100), "\x1b"}, "", 100, 0},
+      {"100 then Esc", 1, 15, {Typed(100), esc}, "", 100, 0},
       {"100 then Ctrl-A", 1, 15, {Typed(100) + ctrl_a}, "", 100, 0},
-      {"Esc then Ctrl-F echoes all once", 1, 15, {Typed(100), "\x1b", ctrl_f}, Typed(100), 100, 0},
+      {"Esc then Ctrl-F echoes all once", 1, 15, {Typed(100), esc, ctrl_f}, Typed(100), 100, 0},
       {"Ctrl-A then Ctrl-D across the wrap", 1, 15, {Typed(100) + ctrl_a + Times(ctrl_d, 81)}, Typed(81), 100, 0},
       {"Backspaces then Ctrl-D back to the wrap", 1, 15, {Typed(100) + Times(bs, 25) + Times(ctrl_d, 5)},
        Typed(80), 100, 0},
-      {"all 126 then Esc", 1, 15, {Typed(130), "\x1b"}, "", 126, 0},
+      {"all 126 then Esc", 1, 15, {Typed(130), esc}, "", 126, 0},
       {"from column 41 the wrap comes after 40", 41, 15, {Typed(50) + Times(bs, 11)}, Typed(39), 50, 0},
       {"from column 41, Esc and Ctrl-F", 41, 15, {Typed(50) + ctrl_a + ctrl_f}, Typed(50), 50, 0},
       // On the window's last row: the wrap scrolls the page, and the line
       // now begins on row 24.
       {"row 25: 81 then two Backspaces", 1, 25, {Typed(81) + bs + bs}, Typed(79), 81, 1},
       {"row 25: Backspace at exactly 80", 1, 25, {Typed(80) + bs}, Typed(79), 80, 1},
-      {"row 25: 100 then Esc", 1, 25, {Typed(100), "\x1b"}, "", 100, 1},
+      {"row 25: 100 then Esc", 1, 25, {Typed(100), esc}, "", 100, 1},
       {"row 25: 100 then Ctrl-A", 1, 25, {Typed(100) + ctrl_a}, "", 100, 1},
-      {"row 25: Esc then Ctrl-F does not scroll again", 1, 25, {Typed(100), "\x1b", ctrl_f}, Typed(100), 100, 1},
-      {"row 25: Esc then typing", 1, 25, {Typed(100), "\x1b", "xyz"}, "xyz", 100, 1},
+      {"row 25: Esc then Ctrl-F does not scroll again", 1, 25, {Typed(100), esc, ctrl_f}, Typed(100), 100, 1},
+      {"row 25: Esc then typing", 1, 25, {Typed(100), esc, "xyz"}, "xyz", 100, 1},
       {"row 25: Ctrl-A then Ctrl-D", 1, 25, {Typed(100) + ctrl_a + Times(ctrl_d, 80)}, Typed(80), 100, 1},
-      {"row 25 from column 41: 126 scroll twice, then Esc", 41, 25, {Typed(126), "\x1b"}, "", 126, 2},
-      {"row 25 from column 41: 126, Esc, Ctrl-F", 41, 25, {Typed(126), "\x1b", ctrl_f}, Typed(126), 126, 2},
+      {"row 25 from column 41: 126 scroll twice, then Esc", 41, 25, {Typed(126), esc}, "", 126, 2},
+      {"row 25 from column 41: 126, Esc, Ctrl-F", 41, 25, {Typed(126), esc, ctrl_f}, Typed(126), 126, 2},
   };
   for (const WrapCase& wc : cases) {
     SCOPED_TRACE(wc.name);
@@ -126,13 +122,7 @@ TEST(LineEditor, ErasesAndRestoresAcrossTheWrap) {
     SetWindow(b.c(), 1, kTop, kScreenWidth, kBottom);
     MoveCursor(b.c(), wc.x, wc.y - kTop + 1);
     SetTextColor(b.c(), kEcho);
-    for (const std::string& chunk : wc.input) {
-      if (chunk == "\x1b") {
-        b.Esc();
-      } else {
-        b.Type(chunk);
-      }
-    }
+    b.TypeBursts(wc.input);
     ASSERT_EQ(RunProgram([&] { ReadLine(b.c()); }), kWaiting);
     const Expected e = ExpectedScreen(wc);
     EXPECT_EQ(b.c().scrolls, wc.scrolls);

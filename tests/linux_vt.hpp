@@ -20,6 +20,12 @@
 
 namespace zel::test {
 
+// A glyph that shows only its cell's background.
+constexpr bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
+
+// An ANSI colour number (red first, bright in bit 3) as a PC one (blue first).
+constexpr int PcFromAnsi(int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
+
 class LinuxVt {
  public:
   struct Shown {
@@ -39,9 +45,6 @@ class LinuxVt {
   std::pair<int, int> Cursor() const { return {x_, y_}; }
 
  private:
-  // ANSI colour order (red first) to PC order (blue first).
-  static int Pc(int ansi) { return (ansi & 2) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
-
   std::size_t Step(std::string_view s, std::size_t i) {
     const auto byte = static_cast<std::uint8_t>(s[i]);
     switch (byte) {
@@ -104,12 +107,12 @@ class LinuxVt {
     } else if (p == 5 || p == 25) {
       blink_ = p == 5;
     } else if (p >= 30 && p <= 37) {
-      colour_ = Pc(p - 30);
+      colour_ = PcFromAnsi(p - 30);
     } else if (p >= 90 && p <= 97) {
-      colour_ = Pc(p - 90);
+      colour_ = PcFromAnsi(p - 90);
       intense_ = true;
     } else if (p >= 40 && p <= 47) {
-      bg_ = Pc(p - 40);
+      bg_ = PcFromAnsi(p - 40);
     } else if (p == 39) {
       colour_ = 7;
     } else if (p == 49) {
@@ -128,7 +131,7 @@ class LinuxVt {
 // the background.
 inline ::testing::AssertionResult VtShows(const LinuxVt& vt, int x, int y, Cell want) {
   const LinuxVt::Shown& s = vt.At(x, y);
-  const bool blank = want.glyph == ' ' || want.glyph == 0 || want.glyph == 255;
+  const bool blank = IsBlank(want.glyph);
   const bool same = blank ? (s.glyph == U' ' || s.glyph == 0xA0) && s.bg == Background(want.attribute)
                           : s.glyph == kCp437ToUnicode[want.glyph] && s.fg == Foreground(want.attribute) &&
                                 s.bg == Background(want.attribute) && s.blink == Blinks(want.attribute);

@@ -10,39 +10,19 @@
 #include "linux_vt.hpp"
 #include "shell/reader.hpp"
 #include "walkthrough.hpp"
+#include "watched_terminal.hpp"
 
 namespace zel::test {
 namespace {
 
-// The scripted terminal, with each frame it takes also fed to the VT model
-// and compared there with the console's screen and cursor.
-struct WatchedByVt final : Terminal {
-  VirtualTerminal& inner;
-  const Console* console = nullptr;
-  LinuxVt vt;
-  int frames = 0;
-  std::string fault;  // where the VT first showed something else
-
-  explicit WatchedByVt(VirtualTerminal& t) : inner(t) {}
-  TextAttribute StartAttribute() override { return inner.StartAttribute(); }
-  TerminalSize Size() override { return inner.Size(); }
-  int Read(char* buffer, int size, int timeout_ms) override { return inner.Read(buffer, size, timeout_ms); }
-  TerminalEvents TakeEvents() override { return inner.TakeEvents(); }
-  long long MonotonicMs() override { return inner.MonotonicMs(); }
-  bool Write(std::string_view bytes) override {
-    if (!inner.Write(bytes)) return false;
-    vt.Feed(bytes);
-    ++frames;
-    if (!fault.empty()) return true;
-    if (const auto shown = VtShowsScreen(vt, console->cells); !shown) {
-      fault = "frame " + std::to_string(frames) + ": " + shown.message();
-    } else if (vt.Cursor() != std::pair{console->cursor_x, console->cursor_y}) {
-      fault = "frame " + std::to_string(frames) + ": cursor at " + std::to_string(vt.Cursor().first) + "," +
-              std::to_string(vt.Cursor().second);
-    }
-    return true;
+// Where the VT shows other than the console's screen and cursor, or "".
+std::string Differs(const LinuxVt& vt, const Console& console) {
+  if (const auto shown = VtShowsScreen(vt, console.cells); !shown) return shown.message();
+  if (vt.Cursor() != std::pair{console.cursor_x, console.cursor_y}) {
+    return "cursor at " + std::to_string(vt.Cursor().first) + "," + std::to_string(vt.Cursor().second);
   }
-};
+  return "";
+}
 
 TEST(LinuxVt, EveryFrameOfTheWalkthroughShowsTheScreensColours) {
   // Light gray on black, and white on blue: the first title screen's logo
@@ -51,12 +31,23 @@ TEST(LinuxVt, EveryFrameOfTheWalkthroughShowsTheScreensColours) {
     SCOPED_TRACE(::testing::Message() << "start attribute 0x" << std::hex << int(start));
     Bench b(start);
     TypeSteps(b, kWalkthrough.size());
-    WatchedByVt watched(b.terminal);
+    // Each frame the scripted terminal takes goes to the VT model too, and
+    // is compared there with the console's screen and cursor.
+    WatchedTerminal watched(b.terminal);
     Console c(watched);
-    watched.console = &c;
+    LinuxVt vt;
+    std::string fault;  // where the VT first showed something else
+    watched.write = [&](std::string_view bytes) {
+      if (!b.terminal.Write(bytes)) return false;
+      vt.Feed(bytes);
+      if (const std::string differs = Differs(vt, c); fault.empty() && !differs.empty()) {
+        fault = "frame " + std::to_string(watched.frames) + ": " + differs;
+      }
+      return true;
+    };
     EXPECT_EQ(RunProgram([&] { RunReader(c); }), ExitedWith(0));
     EXPECT_EQ(watched.frames, static_cast<int>(kWalkthrough.size()));
-    EXPECT_EQ(watched.fault, "");
+    EXPECT_EQ(fault, "");
   }
 }
 

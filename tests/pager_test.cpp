@@ -109,8 +109,23 @@ TEST(Content, EveryPageKeepsItsLayout) {
     EXPECT_EQ(b.c().cursor_x, 1);
     EXPECT_EQ(b.c().cursor_y, layout.cursor_row);
     EXPECT_EQ(b.c().scrolls, layout.scrolls);
-    EXPECT_EQ(layout.cursor_row - 1 + layout.scrolls, layout.last_row);
     for (int row = 4; row < layout.first_row; ++row) EXPECT_EQ(RowText(b.c(), row), "") << row;
+    // Every item on its row, counted before the page scrolled: a line of 80
+    // or more takes the next row too (empty after exactly 80), and rows that
+    // scrolled above the page window are gone.
+    int row = layout.first_row;
+    for (const PageItem& item : page.items) {
+      if (item.kind == PageItem::Kind::StartRow) continue;
+      const std::string_view text = item.kind == PageItem::Kind::Line ? item.text : "";
+      for (std::size_t from = 0; from <= text.size() / kScreenWidth * kScreenWidth; from += kScreenWidth, ++row) {
+        if (row - layout.scrolls < 4) continue;
+        std::string_view shown = text.substr(std::min(from, text.size()), kScreenWidth);
+        shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(RowText(b.c(), row - layout.scrolls), shown) << "row " << row;
+      }
+    }
+    EXPECT_EQ(row - 1, layout.last_row);
+    EXPECT_EQ(b.c().cursor_y, row - layout.scrolls) << "the cursor on the row after the last item";
     ++pages_checked;
   }
   int pages = 0;
@@ -203,7 +218,7 @@ TEST(Content, WideLinesBreakBetweenWords) {
 
 // Shows article `article` up to page `page`, typing `at_page` there.
 Outcome OpenAt(Bench& b, int article, int page, std::string_view at_page = "") {
-  b.Type(std::string(static_cast<std::size_t>(page - 1), '\r'));
+  b.Type(Times(kEnterBytes, page - 1));
   if (!at_page.empty()) b.Type(at_page);
   return RunProgram([&] { ShowArticle(b.c(), article); });
 }
@@ -252,19 +267,13 @@ TEST(PageBreak, EscErasesArrowsDoNothing) {
     const char* name;
     std::vector<std::string> keys;
   } cases[] = {
-      {"esc", {"hello", "\x1b"}},
+      {"esc", {"hello", std::string(kEscBytes)}},
       {"arrows and other extended keys", {"\x1b[C\x1b[D\x1b[A\x1b[B\x1b[5~\x1bOP"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bench b;
-    for (const std::string& k : c.keys) {
-      if (k == "\x1b") {
-        b.Esc();
-      } else {
-        b.Type(k);
-      }
-    }
+    b.TypeBursts(c.keys);
     EXPECT_EQ(RunProgram([&] { ShowArticle(b.c(), 2); }), kWaiting);
     EXPECT_EQ(ScreenText(b.c()), ScreenText(untouched.c()));
     EXPECT_EQ(b.c().cursor_y, untouched.c().cursor_y);

@@ -43,11 +43,7 @@ struct Emulator {
     vterm_screen_get_cell(screen, VTermPos{y - 1, x - 1}, &cell);
     return cell;
   }
-  static int Pc(const VTermColor& c) {
-    if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
-    const int i = c.indexed.idx;
-    return (i & 0x0A) | ((i & 1) << 2) | ((i & 4) >> 2);
-  }
+  static int Pc(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? test::PcFromAnsi(c.indexed.idx) : -1; }
   std::pair<int, int> Cursor() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
@@ -55,17 +51,15 @@ struct Emulator {
   }
 };
 
-bool Blank(std::uint8_t g) { return g == ' ' || g == 0 || g == 255; }
-
 // Every cell the emulator and the Linux VT show at (x, y) looks like `want`.
 ::testing::AssertionResult Shows(const Emulator& e, int x, int y, Cell want) {
   if (auto vt = test::VtShows(e.linux_vt, x, y, want); !vt) return vt;
   const VTermScreenCell cell = e.At(x, y);
   const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-  const char32_t expected = Blank(want.glyph) ? (glyph == 0xA0 ? 0xA0 : U' ') : kCp437ToUnicode[want.glyph];
-  bool same = glyph == expected || (Blank(want.glyph) && (glyph == U' ' || glyph == 0xA0));
+  const bool blank = test::IsBlank(want.glyph);  // shows only its background, as a space or U+00A0
+  bool same = blank ? glyph == U' ' || glyph == 0xA0 : glyph == kCp437ToUnicode[want.glyph];
   same = same && Emulator::Pc(cell.bg) == Background(want.attribute);
-  if (!Blank(want.glyph)) {
+  if (!blank) {
     same = same && Emulator::Pc(cell.fg) == Foreground(want.attribute) &&
            static_cast<bool>(cell.attrs.blink) == Blinks(want.attribute);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console_fixture.hpp"
 #include "content/issue.hpp"
@@ -12,15 +13,14 @@
 namespace zel::test {
 namespace {
 
-using enum MenuHighlight;
-
 Outcome RunReaderOn(Bench& b) {
   return RunProgram([&] { RunReader(b.c()); });
 }
 
 // The article's pages turned with Enter, then `end_key` at the end wait.
 std::string ReadThrough(int pages, std::string_view end_key) {
-  return std::string(static_cast<std::size_t>(pages - 1), '\r') + std::string(end_key);
+  std::string keys = Times(kEnterBytes, pages - 1);
+  return keys.append(end_key);
 }
 
 TEST(TitleScreen, FirstPassInTheStartAttribute) {
@@ -101,15 +101,44 @@ TEST(TitleLogo, FrameIsFlushAndShadesCentred) {
   }
 }
 
-TEST(Menu, EachStateLooksAsDrawn) {
-  struct Case {
+// The highlight as drawn after each run of keys at the first title screen.
+// The menu reads single codes: an arrow is two, its leading 0 any other key,
+// which highlights "News" where nothing is and keeps the highlight
+// elsewhere; its second code steps through the four items and wraps round at
+// both ends. 'K' and 'M' share Left's and Right's second codes and move the
+// same; Up's and Down's second codes are any other key.
+TEST(Menu, KeysMoveTheHighlightRoundAsDrawn) {
+  const std::string right(kRightArrowBytes), left(kLeftArrowBytes);
+  const struct {
+    const char* name;
     std::string keys;
     const char* golden;
   } cases[] = {
-      {"M", "menu_item1"}, {std::string(kRightArrowBytes), "menu_item2"},
-      {std::string(kRightArrowBytes) + std::string(kRightArrowBytes), "menu_item3"}, {std::string(kLeftArrowBytes), "menu_item4"},
+      {"no key yet", "", "title_first_pass"},
+      {"right: News, then Hacking Internet", right, "menu_item2"},
+      {"right twice", Times(right, 2), "menu_item3"},
+      {"right three times", Times(right, 3), "menu_item4"},
+      {"right from Goodbye wraps to News", Times(right, 4), "menu_item1"},
+      {"right five times", Times(right, 5), "menu_item2"},
+      {"left: News, then round to Goodbye", left, "menu_item4"},
+      {"left twice", Times(left, 2), "menu_item3"},
+      {"left three times", Times(left, 3), "menu_item2"},
+      {"left four times", Times(left, 4), "menu_item1"},
+      {"left from News wraps to Goodbye", Times(left, 5), "menu_item4"},
+      {"left from Hacking Internet", right + left, "menu_item1"},
+      {"right from Goodbye", left + right, "menu_item1"},
+      {"enter with nothing highlighted", std::string(kEnterBytes), "menu_item1"},
+      {"M is right's second code", "M", "menu_item1"},
+      {"M twice", "MM", "menu_item2"},
+      {"K is left's second code", "K", "menu_item4"},
+      {"k is another key", "k", "menu_item1"},
+      {"other keys keep News", "x 1", "menu_item1"},
+      {"up keeps Hacking Internet", right + std::string(kUpArrowBytes), "menu_item2"},
+      {"other keys keep Beating CallBack", Times(right, 2) + "m1 ", "menu_item3"},
+      {"down and other keys keep Goodbye", left + std::string(kDownArrowBytes) + " 1", "menu_item4"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Bench b;
     b.Type(c.keys);
     EXPECT_EQ(RunReaderOn(b), kWaiting);
@@ -117,27 +146,39 @@ TEST(Menu, EachStateLooksAsDrawn) {
   }
 }
 
-TEST(Menu, TransitionTable) {
-  struct Case {
-    MenuHighlight state;
-    KeyCode code;
-    MenuStep step;
+// Enter opens the highlighted article, or ends the reader on "Goodbye"; Esc
+// ends it whatever is highlighted.
+TEST(Menu, EnterChoosesTheHighlightAndEscEnds) {
+  const std::string right(kRightArrowBytes), left(kLeftArrowBytes), enter(kEnterBytes);
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    int article;  // the one opened, 0 when the reader ended with status 0
+  } cases[] = {
+      {"News", {enter + enter}, 1},
+      {"News from the left", {Times(left, 4) + enter}, 1},
+      {"Hacking Internet", {right + enter}, 2},
+      {"Beating CallBack", {Times(right, 2) + enter}, 3},
+      {"Beating CallBack from the left", {Times(left, 2) + enter}, 3},
+      {"Goodbye", {left + enter}, 0},
+      {"Goodbye from the right", {Times(right, 3) + enter}, 0},
+      {"esc with nothing highlighted", {std::string(kEscBytes)}, 0},
+      {"esc on News", {enter, std::string(kEscBytes)}, 0},
+      {"esc on Hacking Internet", {right, std::string(kEscBytes)}, 0},
+      {"esc on Beating CallBack", {Times(right, 2), std::string(kEscBytes)}, 0},
+      {"esc on Goodbye", {left, std::string(kEscBytes)}, 0},
   };
-  constexpr auto go = [](MenuHighlight h) { return MenuStep{false, h, {}}; };
-  constexpr MenuStep end{true, None, {MenuChoice::EndReader, 0}};
-  constexpr auto open = [](int n) { return MenuStep{true, None, {MenuChoice::OpenArticle, n}}; };
-  const Case cases[] = {
-      {None, 13, go(Item1)},  {None, 27, end},        {None, 75, go(Item4)},  {None, 77, go(Item1)},
-      {None, 0, go(Item1)},   {None, 'k', go(Item1)}, {Item1, 13, open(1)},   {Item1, 27, end},
-      {Item1, 75, go(Item4)}, {Item1, 77, go(Item2)}, {Item1, 0, go(Item1)},  {Item2, 13, open(2)},
-      {Item2, 27, end},       {Item2, 75, go(Item1)}, {Item2, 77, go(Item3)}, {Item2, 72, go(Item2)},
-      {Item3, 13, open(3)},   {Item3, 27, end},       {Item3, 75, go(Item2)}, {Item3, 77, go(Item4)},
-      {Item3, 'm', go(Item3)}, {Item4, 13, end},      {Item4, 27, end},       {Item4, 75, go(Item3)},
-      {Item4, 77, go(Item1)}, {Item4, ' ', go(Item4)}, {Item4, 80, go(Item4)}, {Item4, '1', go(Item4)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(NextMenuStep(c.state, c.code), c.step)
-        << "state " << static_cast<int>(c.state) << " code " << int(c.code);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    b.TypeBursts(c.keys);
+    if (c.article == 0) {
+      EXPECT_EQ(RunReaderOn(b), ExitedWith(0));
+      continue;
+    }
+    EXPECT_EQ(RunReaderOn(b), kWaiting) << "at the first page break";
+    const std::string_view header = TheIssue.articles[static_cast<std::size_t>(c.article - 1)].pages[0].header;
+    EXPECT_EQ(RowText(b.c(), 2), header.substr(0, header.find_last_not_of(' ') + 1));
   }
 }
 
@@ -220,22 +261,25 @@ TEST(Menu, KeyLeftByAnArticleIsTheMenusFirstKey) {
   struct Case {
     std::string end_key;
     Outcome outcome;
-    MenuHighlight shown;
+    std::string same_as;  // keys that highlight the same at the first title screen
   } cases[] = {
-      {"esc", ExitedWith(0), None},
-      {std::string(kRightArrowBytes), kWaiting, Item2},
-      {std::string(kLeftArrowBytes), kWaiting, Item4},
-      {"\r", kWaiting, Item1},
+      {std::string(kEscBytes), ExitedWith(0), ""},
+      {std::string(kRightArrowBytes), kWaiting, "MM"},
+      {std::string(kLeftArrowBytes), kWaiting, "K"},
+      {std::string(kEnterBytes), kWaiting, "M"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.end_key);
+    SCOPED_TRACE(testing::PrintToString(c.end_key));
     Bench b;
     b.Type("MM\r");  // Item1, Item2, open the Internet article
-    b.Type(ReadThrough(6, c.end_key == "esc" ? "" : c.end_key));
-    if (c.end_key == "esc") b.Esc();
+    if (c.end_key == kEscBytes) {
+      b.TypeBursts({ReadThrough(6, ""), c.end_key});
+    } else {
+      b.Type(ReadThrough(6, c.end_key));  // with the pages' Enter, in one burst
+    }
     EXPECT_EQ(RunReaderOn(b), c.outcome);
     Bench expected;
-    expected.Type(c.shown == Item2 ? "MM" : c.shown == Item4 ? "K" : c.shown == Item1 ? "M" : "");
+    expected.Type(c.same_as);
     EXPECT_EQ(RunReaderOn(expected), kWaiting);
     // The title screen after an article is dark gray on black: compare glyphs.
     EXPECT_EQ(ScreenText(b.c()), ScreenText(expected.c()));

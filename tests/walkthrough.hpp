@@ -31,7 +31,7 @@ inline const std::vector<Step> kWalkthrough = [] {
   steps.push_back({kRightArrowBytes, Wait::Menu});  // Beating CallBack
   steps.push_back({kEnterBytes, Wait::Menu});
   article(3, "x");  // News
-  steps.push_back({"\x1b", Wait::Menu});
+  steps.push_back({kEscBytes, Wait::Menu});
   return steps;
 }();
 

@@ -11,11 +11,6 @@
 namespace zel::picture {
 namespace {
 
-constexpr Stroke kRight{Stroke::Right};
-constexpr Stroke kLeft{Stroke::Left};
-constexpr Stroke kEnter{Stroke::Enter};
-constexpr Stroke kEsc{Stroke::Esc};
-
 // From the title screen, Right highlights "Hacking Internet" at once.
 constexpr Stroke kToMenu[] = {kRight};
 constexpr Stroke kToInternet[] = {kEnter};
@@ -94,28 +89,16 @@ std::string PatternId(std::uint8_t glyph, int colour) {
   return id;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  char bytes[4];
-  int n = 0;
-  if (c < 0x80) {
-    bytes[n++] = static_cast<char>(c);
-  } else if (c < 0x800) {
-    bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
-    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
-    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  out.append(bytes, static_cast<std::size_t>(n));
-}
-
-void AppendEscaped(std::string& out, char32_t c) {
-  switch (c) {
-    case U'&': out += "&amp;"; break;
-    case U'<': out += "&lt;"; break;
-    case U'>': out += "&gt;"; break;
-    default: AppendUtf8(out, c);
+// A glyph as UTF-8, with the three characters XML reserves as entities.
+void AppendEscaped(std::string& out, std::uint8_t glyph) {
+  switch (glyph) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    default: {
+      char bytes[3];
+      out.append(bytes, static_cast<std::size_t>(EncodeGlyph(glyph, bytes)));
+    }
   }
 }
 
@@ -205,7 +188,7 @@ void Texts(std::string& out, const Screen& cells) {
       for (int i = x; i < end; ++i) {
         if (i > x) xs += ' ';
         xs += std::to_string(i * kCellWidth);
-        AppendEscaped(glyphs, kCp437ToUnicode[cells[y][i].glyph]);
+        AppendEscaped(glyphs, cells[y][i].glyph);
       }
       out += "<text x=\"" + xs + "\" y=\"" + std::to_string(y * kCellHeight + kBaseline) + "\" fill=\"" +
              Colour(Foreground(cell.attribute)) + "\">" + glyphs + "</text>\n";
@@ -281,7 +264,7 @@ std::string Svg(const Shot& shot, std::string_view title) {
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
          std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
          "\">\n<title>";
-  for (const char c : title) AppendEscaped(out, static_cast<unsigned char>(c));
+  for (const char c : title) AppendEscaped(out, static_cast<std::uint8_t>(c));  // ASCII: its own glyph
   out += "</title>\n<defs>\n";
   Patterns(out, shot.cells);
   out += "</defs>\n<g id=\"background\" shape-rendering=\"crispEdges\">\n";

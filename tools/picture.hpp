@@ -21,6 +21,10 @@ struct Stroke {
   enum Kind : std::uint8_t { Right, Left, Enter, Esc, Text } kind;
   std::string_view text = {};
 };
+inline constexpr Stroke kRight{Stroke::Right};
+inline constexpr Stroke kLeft{Stroke::Left};
+inline constexpr Stroke kEnter{Stroke::Enter};
+inline constexpr Stroke kEsc{Stroke::Esc};
 
 // A screen on the way through the reader: the keys pressed since the
 // screen before it, and what the picture shows.

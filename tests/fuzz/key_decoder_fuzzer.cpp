@@ -21,12 +21,25 @@ namespace {
 // alone and with Shift, Ctrl and Alt, and the cursor block alone and with
 // Ctrl and Alt.
 bool KnownScan(std::uint8_t scan) {
+  using namespace key;
   struct Range {
     int first, last;
   };
-  constexpr Range kKnown[] = {{1, 1},     {3, 3},     {14, 28},   {30, 41},   {43, 53},   {59, 68},
-                              {71, 73},   {75, 75},   {77, 77},   {79, 113},  {115, 141}, {145, 148},
-                              {151, 153}, {155, 155}, {157, 157}, {159, 163}, {165, 165}};
+  constexpr Range kKnown[] = {
+      {kScanAltEsc, kScanAltEsc},
+      {kScanCtrlAt, kScanCtrlAt},
+      {kScanAltBackspace, kScanAltEnter},  // Shift-Tab and the row Q-P among them
+      {kScanAltA, kScanAltBackquote},
+      {kScanAltBackslash, kScanAltSlash},
+      {kScanF1, kScanF1 + kFunctionKeys - 1},
+      {kScanHome, kScanPgUp}, {kScanLeft, kScanLeft}, {kScanRight, kScanRight},
+      {kScanEnd, kScanAltF1 + kFunctionKeys - 1},  // End to Del, then F1-F10 with Shift, Ctrl, Alt
+      {kScanCtrlLeft, kScanCtrlUp},  // Alt with 1-0, - and = among them, and F11 and F12 in every form
+      {kScanCtrlDown, kScanCtrlTab},
+      {kScanAltHome, kScanAltPgUp}, {kScanAltLeft, kScanAltLeft}, {kScanAltRight, kScanAltRight},
+      {kScanAltEnd, kScanAltDel},
+      {kScanAltTab, kScanAltTab},
+  };
   for (const Range r : kKnown) {
     if (scan >= r.first && scan <= r.last) return true;
   }
@@ -123,7 +136,7 @@ struct Decoding {
     }
   }
   // Right after an Esc or the byte after it: where a read's end may tell.
-  bool EndMatters() const { return last == 0x1B || before_last == 0x1B; }
+  bool EndMatters() const { return last == key::kEsc || before_last == key::kEsc; }
   void EndOfRead() {
     KeyEntry out[KeyDecoder::kMaxEntries];
     const int n = d.EndOfRead(out);

@@ -106,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check();
     RequireScreenShowsLine(c, start);
   };
-  terminal.on_frame = [&](std::string_view) { check(); };
+  terminal.write = [&](std::string_view) {
+    check();
+    return true;
+  };
   try {
     for (;;) {
       start = {c.cursor_x, c.cursor_y, c.scrolls};

@@ -19,12 +19,16 @@ cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 fuzzers=(key_decoder line_editor reader)
 pids=()
+dict=()
+[[ -f tests/fuzz/keys.dict ]] && dict=(-dict=tests/fuzz/keys.dict)
 for name in "${fuzzers[@]}"; do
   corpus=$build/fuzz-corpus/$name
   mkdir -p "$corpus"
+  seeds=()  # read only; the first corpus folder is the one a fuzzer adds to
+  [[ -d tests/fuzz/corpus/$name ]] && seeds=("tests/fuzz/corpus/$name")
   "$build/tests/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -dict=tests/fuzz/keys.dict -artifact_prefix="$corpus-" \
-    "$corpus" "tests/fuzz/corpus/$name" >"$corpus.log" 2>&1 &
+    -print_final_stats=1 "${dict[@]}" -artifact_prefix="$corpus-" \
+    "$corpus" "${seeds[@]}" >"$corpus.log" 2>&1 &
   pids+=($!)
 done
 

@@ -36,9 +36,10 @@ End Run(const std::uint8_t* data, std::size_t size, bool byte_reads) {
   Console& c = *console;
   TerminalStream stream;
   terminal.before_read = [&] { RequireCursorInWindow(c); };
-  terminal.on_frame = [&](std::string_view frame) {
+  terminal.write = [&](std::string_view frame) {
     RequireCursorInWindow(c);
     if (!stream.Feed(frame)) Require(false, stream.Fault());
+    return true;
   };
   terminal.on_resize = [&](TerminalSize size) { stream.Resize(size.columns, size.rows); };
 

@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/keys.hpp"
 #include "console/virtual_terminal.hpp"
+#include "watched_terminal.hpp"
 
 namespace zel::fuzz {
 
@@ -32,10 +34,14 @@ inline void RequireCursorInWindow(const Console& c) {
           "cursor outside the active window");
 }
 
-struct ScriptedTerminal final : Terminal {
-  VirtualTerminal keys;  // serves the typed input; what is written goes to on_frame
-  std::function<void()> before_read;
-  std::function<void(std::string_view)> on_frame;
+// The typed input comes from Play; each frame goes to `write`, by default
+// nowhere.
+struct ScriptedTerminal final : test::WatchedTerminal {
+  ScriptedTerminal() : WatchedTerminal(keys) {
+    write = [](std::string_view) { return true; };
+  }
+
+  VirtualTerminal keys;  // serves the typed input
   std::function<void(TerminalSize)> on_resize;
 
   // The bytes of `data` are typed as they come, each run of them served by
@@ -82,26 +88,14 @@ struct ScriptedTerminal final : Terminal {
           default: break;
         }
       }
-      if (byte_reads && last != 0x1B && before_last != 0x1B) flush();
+      if (byte_reads && last != key::kEsc && before_last != key::kEsc) flush();
     }
     flush();
   }
 
-  TextAttribute StartAttribute() override { return keys.StartAttribute(); }
-  TerminalSize Size() override { return keys.size; }
-  bool Write(std::string_view bytes) override {
-    ++frames;
-    if (on_frame) on_frame(bytes);
-    return true;
-  }
-  int Read(char* buffer, int size, int timeout_ms) override {
-    if (before_read) before_read();
-    return keys.Read(buffer, size, timeout_ms);
-  }
-  long long MonotonicMs() override { return keys.MonotonicMs(); }
   // The size changes when the console hears of it, as on a real terminal.
   TerminalEvents TakeEvents() override {
-    const TerminalEvents events = keys.TakeEvents();
+    const TerminalEvents events = WatchedTerminal::TakeEvents();
     if (events.repaint && !resizes_.empty()) {
       if (resizes_.front()) {
         keys.size = *resizes_.front();
@@ -112,7 +106,6 @@ struct ScriptedTerminal final : Terminal {
     return events;
   }
 
-  long long frames = 0;
   std::string typed;  // every byte Play typed, in order
 
  private:
