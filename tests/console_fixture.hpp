@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/renderer.hpp"
 #include "console/virtual_terminal.hpp"
 
 namespace zel::test {
@@ -62,6 +63,7 @@ Outcome RunProgram(F&& body) {
 }
 
 // 25 rows of 80 glyphs, each closed by '|'.
+std::string ScreenText(const Screen& cells);
 std::string ScreenText(const Console& console);
 // One row's glyphs, without the trailing blanks.
 std::string RowText(const Console& console, int row);
