@@ -33,7 +33,8 @@ struct Fixture {
 void Fill(Image& image, int col, int row, const std::function<bool(int, int)>& where, std::uint32_t colour) {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      if (where(x, y)) image.pixels[static_cast<std::size_t>(((row - 1) * kH + y) * image.width + (col - 1) * kW + x)] = colour;
+      const int at = ((row - 1) * kH + y) * image.width + (col - 1) * kW + x;
+      if (where(x, y)) image.pixels[static_cast<std::size_t>(at)] = colour;
     }
   }
 }
@@ -44,7 +45,8 @@ bool Stroke(int x, int y) { return x == 3 && y > 2 && y < 12; }  // a letter's f
 
 // The screen as a terminal shows it, each letter a stroke in its foreground.
 Image Paint(const Screen& screen, bool blink_on = true) {
-  Image image{kScreenWidth * kW, kScreenHeight * kH, std::vector<std::uint32_t>(kScreenWidth * kW * kScreenHeight * kH)};
+  constexpr int kWidth = kScreenWidth * kW, kHeight = kScreenHeight * kH;
+  Image image{kWidth, kHeight, std::vector<std::uint32_t>(kWidth * kHeight)};
   for (int row = 1; row <= kScreenHeight; ++row) {
     for (int col = 1; col <= kScreenWidth; ++col) {
       const Cell cell = screen[row - 1][col - 1];
@@ -72,9 +74,12 @@ TEST(CellPixels, NamesTheCellThatLooksWrong) {
     std::uint32_t colour;
     std::string fault;  // "" where it still looks right
   } cases[] = {
-      {"a blank on black", {3, 1}, Everywhere, kPalette[0], "cell 3,1 (the virtual console has ' ' fg 7 bg 1): pixel 0,0"},
-      {"a letter without its foreground", {1, 1}, Everywhere, kPalette[4], "cell 1,1 (the virtual console has 'A' fg 15 bg 4): no pixel in the foreground"},
-      {"a letter with a third colour", {1, 1}, [](int x, int y) { return x == 0 && y == 0; }, kPalette[2], "neither foreground nor background"},
+      {"a blank on black", {3, 1}, Everywhere, kPalette[0],
+       "cell 3,1 (the virtual console has ' ' fg 7 bg 1): pixel 0,0"},
+      {"a letter without its foreground", {1, 1}, Everywhere, kPalette[4],
+       "cell 1,1 (the virtual console has 'A' fg 15 bg 4): no pixel in the foreground"},
+      {"a letter with a third colour", {1, 1}, [](int x, int y) { return x == 0 && y == 0; }, kPalette[2],
+       "neither foreground nor background"},
       {"the upper half lit", {2, 1}, UpperHalf, kPalette[0], "cell 2,1"},
       {"the lower half unlit", {2, 1}, LowerHalf, kPalette[7], "cell 2,1"},
       {"a blinking letter in another colour", {4, 1}, Stroke, kPalette[15], "cell 4,1"},
@@ -96,7 +101,8 @@ TEST(CellPixels, AWindowOfPartCellsIsRefused) {
   const Fixture f;
   Image image = Paint(f.screen);
   image.width -= 1;
-  EXPECT_NE(PixelDifferences(image, f.screen, kCursor, kPalette).find("not a whole number of cells"), std::string::npos);
+  EXPECT_NE(PixelDifferences(image, f.screen, kCursor, kPalette).find("not a whole number of cells"),
+            std::string::npos);
 }
 
 }  // namespace
