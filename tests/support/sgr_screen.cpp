@@ -16,25 +16,24 @@ struct Pen {
   bool blink = false;
 };
 
-// 38/48 ; 5 ; n (an indexed colour) or 38/48 ; 2 ; r ; g ; b (RGB): the
-// colour, and the parameters it takes after the 38 or 48.
-int ExtendedColour(const std::vector<int>& params, std::size_t at, std::size_t& used) {
+// 38/48 ; 5 ; n (an indexed colour) or 38/48 ; 2 ; r ; g ; b (RGB) at `at`:
+// the colour into `colour`, and how many parameters it takes after the 38
+// or 48 (none, and the colour kept, when it is neither).
+std::size_t ExtendedColour(const std::vector<int>& params, std::size_t at, int& colour) {
   if (at + 2 < params.size() && params[at + 1] == 5) {
-    used = 2;
-    return params[at + 2] < 16 ? PcFromAnsi(params[at + 2]) : kOtherColour;
+    colour = params[at + 2] < 16 ? PcFromAnsi(params[at + 2]) : kOtherColour;
+    return 2;
   }
   if (at + 4 < params.size() && params[at + 1] == 2) {
-    used = 4;
-    return kOtherColour;
+    colour = kOtherColour;
+    return 4;
   }
-  used = 0;
-  return kDefaultColour;
+  return 0;
 }
 
 void Apply(Pen& pen, const std::vector<int>& params) {
   for (std::size_t k = 0; k < params.size(); ++k) {
     const int p = params[k];
-    std::size_t used = 0;
     if (p == 0) pen = Pen{};
     else if (p == 5) pen.blink = true;
     else if (p == 25) pen.blink = false;
@@ -44,9 +43,8 @@ void Apply(Pen& pen, const std::vector<int>& params) {
     else if (p == 49) pen.bg = kDefaultColour;
     else if (p >= 90 && p <= 97) pen.fg = PcFromAnsi(p - 90 + 8);
     else if (p >= 100 && p <= 107) pen.bg = PcFromAnsi(p - 100 + 8);
-    else if (p == 38) pen.fg = ExtendedColour(params, k, used);
-    else if (p == 48) pen.bg = ExtendedColour(params, k, used);
-    k += used;
+    else if (p == 38) k += ExtendedColour(params, k, pen.fg);
+    else if (p == 48) k += ExtendedColour(params, k, pen.bg);
   }
 }
 

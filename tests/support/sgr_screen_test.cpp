@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kDefault = kDefaultColour, kOther = kOtherColour;
 
-// A line of capture, a cell, what the cell must read as; the screen is 4x2.
+// A capture, a cell, what the cell must read as; the screen is 4x2.
 const struct {
   std::string_view text;
   CellPos at;
@@ -21,6 +21,7 @@ const struct {
     {"\x1b[38;5;9;48;5;4mA", {1, 1}, {U'A', 12, 1, false}},               // 256 colours, in the 16
     {"\x1b[38;5;200;48;2;1;2;3mA", {1, 1}, {U'A', kOther, kOther, false}},  // past the 16, RGB
     {"\x1b[38;5;200;33mA", {1, 1}, {U'A', 6, kDefault, false}},           // a colour after the index
+    {"\x1b[31;38;1mA", {1, 1}, {U'A', 4, kDefault, false}},              // 38 cut short: kept
     {"\x1b[31;44mA\x1b[39;49mB", {2, 1}, {U'B', kDefault, kDefault, false}},
     {"\x1b[31;5mA\x1b[mB", {1, 1}, {U'A', 4, kDefault, true}},
     {"\x1b[31;5mA\x1b[mB", {2, 1}, {U'B', kDefault, kDefault, false}},  // ESC [ m resets
