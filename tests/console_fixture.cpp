@@ -12,7 +12,7 @@ namespace zel::test {
 namespace {
 
 std::string Glyph(std::uint8_t byte) {
-  char bytes[3];
+  char bytes[4];
   return std::string(bytes, static_cast<std::size_t>(EncodeGlyph(byte, bytes)));
 }
 
@@ -32,14 +32,16 @@ std::string Describe(TextAttribute a) {
 
 }  // namespace
 
-std::string ScreenText(const Console& console) {
+std::string ScreenText(const Screen& cells) {
   std::string out;
   for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) out += Glyph(console.cells[y][x].glyph);
+    for (int x = 0; x < kScreenWidth; ++x) out += Glyph(cells[y][x].glyph);
     out += "|\n";
   }
   return out;
 }
+
+std::string ScreenText(const Console& console) { return ScreenText(console.cells); }
 
 std::string RowText(const Console& console, int row) {
   std::string out;

@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/keys.hpp"
+#include "console/renderer.hpp"
 #include "console/virtual_terminal.hpp"
 
 namespace zel::test {
@@ -86,6 +87,7 @@ Outcome RunProgram(F&& body) {
 }
 
 // 25 rows of 80 glyphs, each closed by '|'.
+std::string ScreenText(const Screen& cells);
 std::string ScreenText(const Console& console);
 // One row's glyphs, without the trailing blanks.
 std::string RowText(const Console& console, int row);

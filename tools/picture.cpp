@@ -96,7 +96,7 @@ void AppendEscaped(std::string& out, std::uint8_t glyph) {
     case '<': out += "&lt;"; break;
     case '>': out += "&gt;"; break;
     default: {
-      char bytes[3];
+      char bytes[4];
       out.append(bytes, static_cast<std::size_t>(EncodeGlyph(glyph, bytes)));
     }
   }

@@ -907,7 +907,7 @@ TEST(HostileInput, EveryByteAtAPageBreak) {
     }
   }
   for (int glyph = 0; glyph < 256; ++glyph) {
-    char utf8[3];
+    char utf8[4];
     probes.emplace_back(utf8, static_cast<std::size_t>(EncodeGlyph(static_cast<std::uint8_t>(glyph), utf8)));
   }
 
