@@ -38,9 +38,6 @@ constexpr bool LooksSame(Cell a, Cell b) {
   return a == b;
 }
 
-// PC colour order (blue first) to ANSI order (red first).
-constexpr int Ansi(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
 constexpr std::string_view kCsi = "\x1b[";  // what every control sequence below begins with
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
@@ -244,9 +241,9 @@ struct Frame {
 
   static void PutForeground(Out& o, TextAttribute a) {
     const int fg = Foreground(a);
-    o.Num((fg < 8 ? 30 : 90) + Ansi(fg & 7));
+    o.Num((fg < 8 ? 30 : 90) + AnsiColour(fg & 7));
   }
-  static void PutBackground(Out& o, TextAttribute a) { o.Num(40 + Ansi(Background(a))); }
+  static void PutBackground(Out& o, TextAttribute a) { o.Num(40 + AnsiColour(Background(a))); }
 
   // The cells of row `y` that look different from what the terminal shows,
   // each with the gap before it bridged where that is shorter.

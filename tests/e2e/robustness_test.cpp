@@ -509,7 +509,7 @@ constexpr std::string_view kOutsideText = "printf '\\033[2;85Hright\\033[28;1Hbe
 ::testing::AssertionResult OutsideKept(const PtySession& s) {
   const std::string right = s.RowText(2), below = s.RowText(28);
   std::string shown;
-  for (int col = 85; col < 90; ++col) AppendUtf8(shown, s.Glyph(col, 2));
+  for (int col = 85; col < 90; ++col) test::AppendUtf8(shown, s.Glyph(col, 2));
   if (shown != "right" || below.rfind("below", 0) != 0) {
     return ::testing::AssertionFailure() << "the cells outside 80x25 changed:\n" << s.ScreenText();
   }

@@ -270,7 +270,7 @@ std::string CellDifference(Cell seen, Cell want) {
 std::string Text(const Screen& cells) {
   std::string out;
   for (const auto& row : cells) {
-    for (const Cell cell : row) e2e::AppendUtf8(out, kCp437ToUnicode[cell.glyph]);
+    for (const Cell cell : row) test::AppendUtf8(out, kCp437ToUnicode[cell.glyph]);
     out += "|\n";
   }
   return out;

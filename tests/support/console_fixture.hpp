@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/renderer.hpp"
 #include "console/virtual_terminal.hpp"
 
 namespace zel::test {
@@ -62,7 +63,8 @@ Outcome RunProgram(F&& body) {
 }
 
 // 25 rows of 80 glyphs, each closed by '|'.
-std::string ScreenText(const Console& console);
+std::string ScreenText(const Screen& cells);
+inline std::string ScreenText(const Console& console) { return ScreenText(console.cells); }
 // One row's glyphs, without the trailing blanks.
 std::string RowText(const Console& console, int row);
 // 25 rows of one key per cell, then a legend of the keys' attributes.

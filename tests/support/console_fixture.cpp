@@ -32,10 +32,10 @@ std::string Describe(TextAttribute a) {
 
 }  // namespace
 
-std::string ScreenText(const Console& console) {
+std::string ScreenText(const Screen& cells) {
   std::string out;
   for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) out += Glyph(console.cells[y][x].glyph);
+    for (int x = 0; x < kScreenWidth; ++x) out += Glyph(cells[y][x].glyph);
     out += "|\n";
   }
   return out;
