@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,13 +27,15 @@
 #include "console/cp437.hpp"
 #include "console_fixture.hpp"
 #include "fuzz/terminal_stream.hpp"
-#include "pty_session.hpp"
 #include "shell/reader.hpp"
+#include "zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::VirtualConsoleAfter;
+using Zel = test::ZelSession;
 constexpr std::string_view kCtrlABytes = "\x01";
 
 double SecondsSince(Clock::time_point start) {
@@ -65,59 +68,12 @@ std::string Report(int code, int site) {
   return text;
 }
 
-// The virtual console after the same keys: what the terminal must show.
-std::unique_ptr<test::Bench> Virtual(std::string_view keys) {
-  auto b = std::make_unique<test::Bench>();
-  b->Type(keys);
-  test::RunProgram([&] { RunReader(b->c()); });
-  return b;
-}
-
-bool Blank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
-
-// The emulator's top-left cols x rows show the console's cells, glyphs and
-// colours, and the cursor where the renderer puts it within them.
-::testing::AssertionResult Shows(const PtySession& s, const Console& c, int cols = kScreenWidth,
-                                 int rows = kScreenHeight) {
-  cols = std::min({cols, s.Cols(), kScreenWidth});
-  rows = std::min({rows, s.Rows(), kScreenHeight});
-  for (int y = 1; y <= rows; ++y) {
-    for (int x = 1; x <= cols; ++x) {
-      const Cell want = c.cells[y - 1][x - 1];
-      const char32_t glyph = s.Glyph(x, y);
-      const bool same_glyph = Blank(want.glyph) ? glyph == U' ' || glyph == 0xA0
-                                                : glyph == kCp437ToUnicode[want.glyph] &&
-                                                      s.Fg(x, y) == Foreground(want.attribute);
-      const bool same = same_glyph && s.Bg(x, y) == Background(want.attribute);
-      if (!same) {
-        return ::testing::AssertionFailure() << "cell " << x << "," << y << " differs; the terminal shows\n"
-                                             << s.ScreenText() << "the console holds\n" << test::ScreenText(c);
-      }
-    }
-  }
-  const CellPos cursor{std::clamp(c.cursor_x, 1, cols), std::clamp(c.cursor_y, 1, rows)};
-  if (s.Cursor() != cursor) return ::testing::AssertionFailure() << "cursor at " << s.Cursor() << ", not " << cursor;
-  return ::testing::AssertionSuccess();
-}
-
 // Everything written is text and zel's own control sequences; with
 // `track`, nothing lands outside 80x25 either.
 ::testing::AssertionResult CleanStream(const std::string& output, bool track = true) {
   fuzz::TerminalStream stream(track);
   if (stream.Feed(output)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << stream.Fault();
-}
-
-// A fresh pty's modes, as the kernel sets them: the "before" of every test.
-termios FreshModes() {
-  int master = -1, slave = -1;
-  termios modes{};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &modes);
-    close(master);
-    close(slave);
-  }
-  return modes;
 }
 
 // A process's numbers from /proc: its state letter, CPU time and memory.
@@ -184,50 +140,6 @@ pid_t ChildZel(pid_t ancestor, int timeout_ms = 5000) {
   }
   return -1;
 }
-
-// zel (or a shell that runs it) in a pty that starts in fresh modes, and the
-// keys typed so far.
-struct Zel {
-  termios modes = FreshModes();
-  std::unique_ptr<PtySession> pty;
-  std::string typed;
-  bool started = false;
-
-  explicit Zel(const std::string& program, std::vector<std::string> args = {}, PtyOptions options = {}) {
-    options.modes = modes;
-    pty = std::make_unique<PtySession>(program, std::move(args), options);
-  }
-  std::string Before() const { return FormatModes(modes); }
-
-  // Types `keys` and waits until the terminal shows what the virtual
-  // console shows after every key typed so far. The first time, it waits
-  // for the title screen, and what any keys typed before it made of it.
-  ::testing::AssertionResult Reach(std::string_view keys, int timeout_ms = 10000) {
-    if (!started) {
-      if (auto title = ShowsTyped(timeout_ms); !title) return title;
-      started = true;
-    }
-    typed += keys;
-    if (!pty->Send(keys, timeout_ms)) return ::testing::AssertionFailure() << "the keys were not taken";
-    return ShowsTyped(timeout_ms);
-  }
-  ::testing::AssertionResult ShowsTyped(int timeout_ms = 10000, int cols = kScreenWidth, int rows = kScreenHeight) {
-    return WaitShows(Virtual(typed)->c(), timeout_ms, cols, rows);
-  }
-  ::testing::AssertionResult WaitShows(const Console& expected, int timeout_ms = 10000, int cols = kScreenWidth,
-                                       int rows = kScreenHeight) {
-    pty->WaitFor([&](const PtySession& s) { return static_cast<bool>(Shows(s, expected, cols, rows)); }, timeout_ms);
-    return Shows(*pty, expected, cols, rows);
-  }
-};
-
-std::optional<std::string> ZelPath() { return FindProgram(ZEL_BUILT_BINARY); }
-
-#define REQUIRE_ZEL(path)                                  \
-  const auto path = ZelPath();                             \
-  if (!path) {                                             \
-    GTEST_SKIP() << "zel is not built at " << ZEL_BUILT_BINARY; \
-  }
 
 // The check every test here applies to zel's output, on streams that are
 // and are not what zel may send.
@@ -300,7 +212,7 @@ TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
         // Ctrl-Break: at the end wait it acts once the title screen writes.
         EXPECT_TRUE(z.pty->WaitForText("^C", 0)) << z.pty->ScreenText();
       } else {
-        EXPECT_TRUE(Shows(*z.pty, Virtual(z.typed)->c())) << "the screen stays as drawn";
+        EXPECT_TRUE(z.Shows()) << "the screen stays as drawn";
       }
       EXPECT_TRUE(CleanStream(z.pty->Output()));
     }
@@ -388,7 +300,7 @@ TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
   std::ifstream syscall("/proc/" + std::to_string(zel) + "/syscall");
   std::string number;
   if (!(syscall >> number)) GTEST_SKIP() << "cannot see what zel waits in (/proc/<pid>/syscall)";
-  ASSERT_EQ(number, "1") << "zel is not blocked in write(2)";
+  ASSERT_EQ(number, std::to_string(SYS_write)) << "zel is not blocked in write(2)";
   z.pty->Signal(SIGTERM);
   EXPECT_TRUE(WaitEnded(zel, 5000)) << "still blocked 5 s after SIGTERM";
   EXPECT_EQ(z.pty->WaitExit(), 128 + SIGTERM);
@@ -611,10 +523,10 @@ TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
       Zel z(*path);
       ASSERT_TRUE(z.Reach(kWaits[w].keys));
       z.pty->Resize(small.cols, small.rows);
-      EXPECT_TRUE(z.ShowsTyped(10000, small.cols, small.rows));
+      EXPECT_TRUE(z.ShowsTyped());
       z.typed += while_small[w];
       ASSERT_TRUE(z.pty->Send(while_small[w]));
-      EXPECT_TRUE(z.ShowsTyped(10000, small.cols, small.rows)) << "keys while small";
+      EXPECT_TRUE(z.ShowsTyped()) << "keys while small";
       z.pty->Resize(kScreenWidth, kScreenHeight);
       EXPECT_TRUE(z.ShowsTyped()) << "enlarged again";
       ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
@@ -820,21 +732,21 @@ TEST(HostileInput, MegabytePasteAtAPageBreak) {
   for (int i = 0; paste.size() < (1u << 20); ++i) paste += static_cast<char>('!' + i % 94);
   // What the screen must show after the paste, and after an Enter, worked
   // out before the clock starts.
-  const auto pasted = Virtual(z.typed + paste);
-  const auto turned = Virtual(z.typed + paste + "\r");
+  const picture::Shot pasted = VirtualConsoleAfter(z.typed + paste);
+  const picture::Shot turned = VirtualConsoleAfter(z.typed + paste + "\r");
   z.typed += paste + "\r";
   const CellPos echo = z.pty->Cursor();
   const long rss_before = StatusKb(zel, "VmRSS"), peak_before = StatusKb(zel, "VmHWM");
 
   const auto start = Clock::now();
   ASSERT_TRUE(z.pty->Send(paste, 60000));
-  EXPECT_TRUE(z.WaitShows(pasted->c(), 60000));
+  EXPECT_TRUE(z.WaitShows(pasted, 60000));
   int shown = 0;
   for (int row = echo.row; row <= kScreenHeight; ++row) {
     for (int col = row == echo.row ? echo.col : 1; col <= kScreenWidth; ++col) shown += z.pty->Glyph(col, row) != U' ';
   }
   ASSERT_TRUE(z.pty->Send("\r"));
-  EXPECT_TRUE(z.WaitShows(turned->c(), 60000)) << "Enter after the paste turns the page";
+  EXPECT_TRUE(z.WaitShows(turned, 60000)) << "Enter after the paste turns the page";
   const double seconds = SecondsSince(start);  // all of the paste read, and the page turned after it
   const long rss_after = StatusKb(zel, "VmRSS"), peak_after = StatusKb(zel, "VmHWM");
 
@@ -867,22 +779,20 @@ TEST(HostileInput, RandomMegabyteAtTheMenu) {
   const std::string marker = "\rall read";
   Zel z(*path);
   ASSERT_TRUE(z.ShowsTyped());
-  auto expected = std::make_unique<test::Bench>();
-  expected->Type(bytes + marker);
-  const test::Outcome outcome = test::RunProgram([&] { RunReader(expected->c()); });
+  const picture::Shot expected = VirtualConsoleAfter(bytes + marker);
 
   const auto start = Clock::now();
   ASSERT_TRUE(z.pty->Send(bytes + marker, 120000));
-  if (outcome == test::kWaiting) {
-    EXPECT_TRUE(z.WaitShows(expected->c(), 60000));
+  if (!expected.exit_status) {
+    EXPECT_TRUE(z.WaitShows(expected, 60000));
   } else {
-    EXPECT_EQ(outcome, test::ExitedWith(0)) << "Enter on Goodbye";
+    EXPECT_EQ(expected.exit_status, 0) << "Enter on Goodbye";
   }
   const double seconds = SecondsSince(start);
-  if (outcome == test::kWaiting) {
+  if (!expected.exit_status) {
     ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
   }
-  EXPECT_EQ(z.pty->WaitExit(), outcome == test::kWaiting ? kBreakStatus : 0);
+  EXPECT_EQ(z.pty->WaitExit(), expected.exit_status ? 0 : kBreakStatus);
   EXPECT_EQ(z.pty->Modes(), z.Before());
   EXPECT_TRUE(CleanStream(z.pty->Output()));
   char text[64];

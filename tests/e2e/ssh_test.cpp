@@ -32,12 +32,14 @@
 #include "picture.hpp"
 #include "pty_session.hpp"
 #include "ssh_server.hpp"
+#include "virtual_console.hpp"
 
 namespace zel::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using picture::Stroke;
+using test::KeyBytes;
 
 constexpr Stroke kRight{Stroke::Right};
 constexpr Stroke kLeft{Stroke::Left};
@@ -114,9 +116,9 @@ struct Reader {
     return Reach(std::span<const Stroke>(keys.begin(), keys.size()), timeout_ms);
   }
   std::string Showing(int timeout_ms = 10000) {
-    const picture::Shot want = picture::RunReaderWith(typed);
-    pty->WaitFor([&](const PtySession& s) { return Shows(s, want); }, timeout_ms);
-    return Differences(*pty, want);
+    const picture::Shot want = test::VirtualConsoleAfter(typed);
+    pty->WaitFor([&](const PtySession& s) { return test::Matches(s.Seen(), want); }, timeout_ms);
+    return test::Differences(pty->Seen(), want);
   }
   pid_t Zel() const { return ZelOfClient(server, pty->Pid()); }
 };
@@ -641,7 +643,7 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
     if (problem.empty() && !OnlyZel(reader.pty->Output(), false)) problem = "not zel's bytes";
     // Random bytes may end the reader on their own ("Goodbye" and Enter);
     // the virtual console then ends the same way.
-    const std::optional<int> ended = picture::RunReaderWith(reader.typed).exit_status;
+    const std::optional<int> ended = test::VirtualConsoleAfter(reader.typed).exit_status;
     if (!ended) reader.pty->Send("\x03");
     const auto status = reader.pty->WaitExit(20000);
     if (problem.empty() && status != ended.value_or(kBreakStatus)) {

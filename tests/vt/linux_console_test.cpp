@@ -38,6 +38,7 @@
 #include "console/cp437.hpp"
 #include "picture.hpp"
 #include "pty_session.hpp"
+#include "virtual_console.hpp"
 
 extern char** environ;
 
@@ -242,74 +243,29 @@ std::optional<VcsaScreen> ParseVcsa(std::string_view hex) {
   return s;
 }
 
-// Blanks in the VGA font: the console holds whichever one zel's byte became.
-bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
-
-std::string Hex(int byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", byte);
-  return text;
-}
-
-// How a cell differs from the virtual console's, "" when it looks the same.
-// The default VGA font is code page 437, so a glyph's font position is its
-// byte. A blank shows only its background (zel leaves the foreground as it
-// was when it draws one), every other cell its whole attribute byte.
-std::string CellDifference(Cell seen, Cell want) {
-  const bool blank = IsBlank(want.glyph);
-  const bool same = blank ? IsBlank(seen.glyph) && Background(seen.attribute) == Background(want.attribute)
-                          : seen == want;
-  if (same) return "";
-  if (seen.glyph == want.glyph || (blank && IsBlank(seen.glyph))) {
-    return "attribute " + Hex(seen.attribute) + ", the virtual console has " + Hex(want.attribute);
+// What the console shows. The default VGA font is code page 437, so a
+// cell's font position is its byte, and its attribute byte holds the PC
+// colours and blink as the virtual console's does.
+test::SeenScreen Seen(const VcsaScreen& vcsa) {
+  test::SeenScreen seen;
+  for (int row = 1; row <= kScreenHeight; ++row) {
+    for (int col = 1; col <= kScreenWidth; ++col) {
+      const Cell cell = vcsa.cells[row - 1][col - 1];
+      seen.At(col, row) = {kCp437ToUnicode[cell.glyph], Foreground(cell.attribute), Background(cell.attribute),
+                           Blinks(cell.attribute)};
+    }
   }
-  return "glyph " + Hex(seen.glyph) + " attribute " + Hex(seen.attribute) + ", the virtual console has glyph " +
-         Hex(want.glyph) + " attribute " + Hex(want.attribute);
+  seen.cursor = {vcsa.cursor_x, vcsa.cursor_y};
+  return seen;
 }
 
-std::string Text(const Screen& cells) {
-  std::string out;
-  for (const auto& row : cells) {
-    for (const Cell cell : row) test::AppendUtf8(out, kCp437ToUnicode[cell.glyph]);
-    out += "|\n";
-  }
-  return out;
-}
-
-// The differences as runs of neighbouring cells in a row that differ alike;
-// "" when the console shows what the virtual console holds.
+// How the console differs from the virtual console; "" when it shows what
+// the virtual console holds.
 std::string Differences(const VcsaScreen& seen, const picture::Shot& want) {
   if (seen.rows != kScreenHeight || seen.cols != kScreenWidth) {
     return "  the console is " + std::to_string(seen.cols) + "x" + std::to_string(seen.rows) + ", not 80x25\n";
   }
-  std::ostringstream out;
-  int cells = 0, runs = 0;
-  for (int row = 1; row <= kScreenHeight; ++row) {
-    for (int col = 1; col <= kScreenWidth;) {
-      const std::string what = CellDifference(seen.cells[row - 1][col - 1], want.cells[row - 1][col - 1]);
-      int last = col;
-      while (!what.empty() && last < kScreenWidth &&
-             CellDifference(seen.cells[row - 1][last], want.cells[row - 1][last]) == what) {
-        ++last;
-      }
-      if (!what.empty()) {
-        cells += last - col + 1;
-        if (++runs <= 40) {
-          out << "  row " << row << ", column" << (last > col ? "s " + std::to_string(col) + "-" : " ")
-              << last << ": " << what << "\n";
-        }
-      }
-      col = last + 1;
-    }
-  }
-  if (runs > 40) out << "  ... " << runs << " runs in all\n";
-  if (cells > 0) out << "  " << cells << " cells differ\n";
-  if (seen.cursor_x != want.cursor_x || seen.cursor_y != want.cursor_y) {
-    out << "  cursor (" << seen.cursor_x << "," << seen.cursor_y << "), the virtual console has (" << want.cursor_x
-        << "," << want.cursor_y << ")\n";
-  }
-  const std::string differences = out.str();
-  return differences.empty() ? "" : differences + Text(seen.cells);
+  return test::Differences(Seen(seen), want);
 }
 
 // ---- The machine ----
@@ -516,7 +472,7 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
           "qemu-system-x86_64 is not installed (the package qemu-system-x86, in scripts/packages.txt)");
   REQUIRE(access(kernel.c_str(), R_OK) == 0,
           "no kernel at " << kernel << ": tests/vt/fetch_kernel.sh " << ZEL_VT_KERNEL_DIR << " fetches it");
-  const auto zel = e2e::FindProgram(ZEL_BUILT_BINARY);
+  const auto zel = test::FindProgram(ZEL_BUILT_BINARY);
   ASSERT_TRUE(zel) << "zel is not built at " << ZEL_BUILT_BINARY;
 
   TempDir dir;
@@ -540,7 +496,7 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
   for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
     const picture::Scene& scene = kWalkthrough[i];
     for (const Stroke& key : scene.keys) ASSERT_TRUE(machine->Press(key)) << "qemu took no key";
-    const picture::Shot want = picture::RunReaderWith(picture::KeysUpTo(i));
+    const picture::Shot want = test::VirtualConsoleAfter(picture::KeysUpTo(i));
     want_status = want.exit_status;
     const std::string differences = AwaitScreen(*machine, want, i == 0 ? kFirstScreenTimeoutMs : kScreenTimeoutMs);
     // Later steps still run: each shows what the console makes of its screen.
