@@ -27,26 +27,19 @@
 #include "console/cp437.hpp"
 #include "console_fixture.hpp"
 #include "fuzz/terminal_stream.hpp"
+#include "harness.hpp"
 #include "shell/reader.hpp"
 #include "zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::Figure;
+using test::SecondsSince;
 using test::VirtualConsoleAfter;
 using Zel = test::ZelSession;
 constexpr std::string_view kCtrlABytes = "\x01";
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A figure for the report: printed, and kept in the test's XML output.
-void Figure(const std::string& name, const std::string& value) {
-  std::printf("[ figure   ] %s: %s\n", name.c_str(), value.c_str());
-  ::testing::Test::RecordProperty(name, value);
-}
 
 // The kinds of wait: the keys that lead there from the title screen, and
 // the last digit of the run-time error's location when the terminal fails

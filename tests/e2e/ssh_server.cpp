@@ -28,25 +28,20 @@
 #include <thread>
 
 #include "environment.hpp"
+#include "harness.hpp"
 
 namespace zel::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using test::ReadFile;
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kSsh = "/usr/bin/ssh";
 constexpr const char* kKeygen = "/usr/bin/ssh-keygen";
 constexpr const char* kAccount = "zel";
 constexpr std::string_view kShippedZel = "/usr/bin/zel";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool WriteFile(const std::string& path, std::string_view text, mode_t mode = 0644) {
   {

@@ -29,6 +29,7 @@
 
 #include "console/console.hpp"
 #include "fuzz/terminal_stream.hpp"
+#include "harness.hpp"
 #include "picture.hpp"
 #include "pty_session.hpp"
 #include "ssh_server.hpp"
@@ -37,7 +38,8 @@
 namespace zel::e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::Figure;
 using picture::Stroke;
 using test::KeyBytes;
 
@@ -49,12 +51,6 @@ constexpr std::string_view kNoTerminal = "zel: standard input and output must be
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// A figure for the report: printed, and kept in the test's XML output.
-void Figure(const std::string& name, const std::string& value) {
-  std::printf("[ figure   ] %s: %s\n", name.c_str(), value.c_str());
-  ::testing::Test::RecordProperty(name, value);
 }
 
 // The server for one test, or the test is skipped (only where sshd cannot
@@ -140,17 +136,6 @@ std::vector<std::string> With(std::string_view program, std::vector<std::string>
   return args;
 }
 
-// Waits until `done` holds, polling every millisecond.
-template <typename F>
-bool WaitUntil(F done, int timeout_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // The lines of `text` that begin with `prefix`.
 std::vector<std::string> Lines(const std::string& text, std::string_view prefix) {
   std::vector<std::string> lines;
@@ -218,7 +203,7 @@ TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
   }
   EXPECT_EQ(reader.pty->WaitExit(), 0) << "ssh's status is zel's";
   EXPECT_TRUE(OnlyZel(reader.pty->Output())) << "no banner, motd or login message around zel's screens";
-  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
 }
 
 
@@ -267,7 +252,7 @@ TEST(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
     const std::string& output = reader.pty->Output();
     EXPECT_NE(output.find("at least 80x25"), std::string::npos) << output;
     EXPECT_NE(output.find("this one is " + text), std::string::npos) << output;
-    EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
   }
   // A client with no terminal of its own that forces one anyway: the
   // terminal sshd makes has no size.
@@ -329,7 +314,7 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     }
     EXPECT_FALSE(std::ifstream(copy).good()) << "a file was copied";
     EXPECT_FALSE(std::ifstream("/tmp/zel-copied").good()) << "a file was copied";
-    EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
   }
   // With a terminal, the command asked for is zel all the same.
   Reader reader(server, {}, {}, {"cat", "/etc/passwd"});
@@ -490,7 +475,7 @@ TEST(NothingButZel, NoForwardingOfAnyKind) {
   const CommandResult w = RunCommand(With(kSsh, server.Ssh({"-W", to_tcp})));
   EXPECT_NE(w.status, 0) << w.out;
   EXPECT_FALSE(tcp.Reached()) << "-W reached the TCP target";
-  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
 }
 
 // The client's environment stays with the client: Debian's AcceptEnv
@@ -558,9 +543,9 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
       if (cpu >= 0) cpu_last[std::find(session.begin(), session.end(), p) - session.begin()] = cpu;
       return !Alive(p);
     };
-    EXPECT_TRUE(WaitUntil([&] { return gone(zel); }, 1000)) << "zel still runs 1 s after the client was cut off";
+    EXPECT_TRUE(test::WaitUntil([&] { return gone(zel); }, 1000, 1)) << "zel still runs 1 s after the client was cut off";
     const double zel_ms = MsSince(start);
-    EXPECT_TRUE(WaitUntil([&] { return std::none_of(session.begin(), session.end(), [&](pid_t p) { return !gone(p); }); }, 3000))
+    EXPECT_TRUE(test::WaitUntil([&] { return std::none_of(session.begin(), session.end(), [&](pid_t p) { return !gone(p); }); }, 3000, 1))
         << "processes of the session are left";
     const double all_ms = MsSince(start);
     EXPECT_TRUE(server.Sessions().empty());
@@ -686,7 +671,7 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
   EXPECT_GE(served, 1);
   Figure("readers served during the hostile load", std::to_string(served) + ", the slowest in " +
                                                        std::to_string(static_cast<int>(slowest)) + " ms");
-  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 5000)) << "processes of the sessions are left";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 5000, 1)) << "processes of the sessions are left";
 }
 
 }  // namespace

@@ -24,9 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -36,6 +34,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "harness.hpp"
 #include "picture.hpp"
 #include "pty_session.hpp"
 #include "virtual_console.hpp"
@@ -45,7 +44,11 @@ extern char** environ;
 namespace zel::vt {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::ReadFile;
+using test::SecondsSince;
+using test::WaitUntil;
+using test::Which;
 using picture::kWalkthrough;
 using picture::Stroke;
 
@@ -56,48 +59,6 @@ constexpr int kFirstScreenTimeoutMs = 20000;
 constexpr int kScreenTimeoutMs = 8000;
 
 // ---- Processes, files, sockets ----
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Which(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms, int every_ms = 50) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(every_ms));
-  }
-}
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/zel-vt-XXXXXX";
-    if (mkdtemp(name) != nullptr) path = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
 
 // Starts `argv` with standard input from /dev/null and the rest into `log`.
 pid_t Spawn(std::vector<std::string> argv, const std::string& log) {
@@ -415,7 +376,7 @@ class Machine {
     return false;
   }
 
-  TempDir dir_;
+  test::TempDir dir_{"zel-vt"};
   std::string log_;
   pid_t pid_ = -1;
   std::unique_ptr<Lines> serial_, qmp_;
@@ -450,7 +411,7 @@ std::string AwaitScreen(Machine& machine, const picture::Shot& want, int timeout
     const auto seen = machine.ReadScreen();
     if (seen) differences = Differences(*seen, want);
     return seen && differences.empty();
-  }, timeout_ms);
+  }, timeout_ms, 50);
   return differences;
 }
 
@@ -475,7 +436,7 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
   const auto zel = test::FindProgram(ZEL_BUILT_BINARY);
   ASSERT_TRUE(zel) << "zel is not built at " << ZEL_BUILT_BINARY;
 
-  TempDir dir;
+  test::TempDir dir("zel-vt");
   ASSERT_FALSE(dir.path.empty());
   const std::string initrd = dir.path + "/initramfs.gz", log = dir.path + "/initramfs.log";
   const int built = RunToEnd({ZEL_VT_INITRAMFS_SCRIPT, *zel, initrd}, log);
@@ -505,7 +466,7 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
   }
   ASSERT_TRUE(want_status) << "the virtual console did not end after the walkthrough";
   std::optional<int> status;
-  EXPECT_TRUE(WaitUntil([&] { return (status = machine->ExitStatus()).has_value(); }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return (status = machine->ExitStatus()).has_value(); }, 10000, 50))
       << "zel did not end after Esc";
   EXPECT_EQ(status, want_status);
   std::cout << "walkthrough in " << SecondsSince(walk) << " s\n";
