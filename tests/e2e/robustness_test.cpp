@@ -54,6 +54,41 @@ const Wait kWaits[] = {
     {"page break", "\r\r", 2},    // News opened: its first page
     {"end wait", "\r\r\r\r", 0},  // News read to its last page
 };
+const Wait& kAtMenu = kWaits[0];
+const Wait& kAtPageBreak = kWaits[1];
+const Wait& kAtEndWait = kWaits[2];
+
+// Keys that a test types at a wait: its cases, a line each.
+struct KeysAt {
+  const Wait& wait;
+  std::string keys;
+};
+
+// How zel ends on each signal whose default ends a process: Ctrl-Break on
+// SIGINT; on every other by that signal, once the terminal is back. The
+// real-time signals, SIGRTMIN to SIGRTMAX, end it the same way.
+struct Ending {
+  int signal;
+  int status;
+};
+const Ending kEndings[] = {
+    {SIGTERM, 128 + SIGTERM},
+    {SIGHUP, 128 + SIGHUP},
+    {SIGQUIT, 128 + SIGQUIT},
+    {SIGINT, kBreakStatus},
+    {SIGUSR1, 128 + SIGUSR1},
+    {SIGUSR2, 128 + SIGUSR2},
+    {SIGALRM, 128 + SIGALRM},
+    {SIGVTALRM, 128 + SIGVTALRM},
+    {SIGPROF, 128 + SIGPROF},
+    {SIGXCPU, 128 + SIGXCPU},
+    {SIGXFSZ, 128 + SIGXFSZ},
+    {SIGIO, 128 + SIGIO},
+    {SIGPWR, 128 + SIGPWR},
+    {SIGSTKFLT, 128 + SIGSTKFLT},
+    {SIGSYS, 128 + SIGSYS},
+    {SIGTRAP, 128 + SIGTRAP},
+};
 
 std::string Report(int code, int site) {
   char text[40];
@@ -179,18 +214,7 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
 
 TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
   REQUIRE_ZEL(path);
-  struct Ending {
-    int signal;
-    int status;
-  };
-  // SIGINT is Ctrl-Break; every other signal whose default ends the process
-  // ends zel by itself, once the terminal is back.
-  std::vector<Ending> endings = {
-      {SIGTERM, 128 + SIGTERM},   {SIGHUP, 128 + SIGHUP},       {SIGQUIT, 128 + SIGQUIT}, {SIGINT, kBreakStatus},
-      {SIGUSR1, 128 + SIGUSR1},   {SIGUSR2, 128 + SIGUSR2},     {SIGALRM, 128 + SIGALRM}, {SIGVTALRM, 128 + SIGVTALRM},
-      {SIGPROF, 128 + SIGPROF},   {SIGXCPU, 128 + SIGXCPU},     {SIGXFSZ, 128 + SIGXFSZ}, {SIGIO, 128 + SIGIO},
-      {SIGPWR, 128 + SIGPWR},     {SIGSTKFLT, 128 + SIGSTKFLT}, {SIGSYS, 128 + SIGSYS},   {SIGTRAP, 128 + SIGTRAP},
-  };
+  std::vector<Ending> endings(std::begin(kEndings), std::end(kEndings));
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) endings.push_back({sig, 128 + sig});
   for (const Wait& wait : kWaits) {
     for (const Ending& ending : endings) {
@@ -218,9 +242,12 @@ TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
 TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
   REQUIRE_ZEL(path);
   const std::string script = "set -m; \"$0\"; echo \"stopped $?\"; read x; fg; exit $?";
-  const std::string after[] = {"M", "more\r", "M"};  // keys once back: at the menu, the page break, the end wait
-  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
-    const Wait& wait = kWaits[w];
+  const KeysAt once_back[] = {
+      {kAtMenu, "M"},
+      {kAtPageBreak, "more\r"},
+      {kAtEndWait, "M"},
+  };
+  for (const auto& [wait, keys] : once_back) {
     SCOPED_TRACE(wait.name);
     Zel z("/bin/sh", {"-c", script, *path});
     ASSERT_TRUE(z.Reach(wait.keys + "ab"));
@@ -236,7 +263,7 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
     EXPECT_TRUE(z.ShowsTyped()) << "repainted in full";
     const termios now = *z.pty->Termios();
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode again";
-    EXPECT_TRUE(z.Reach(after[w]));
+    EXPECT_TRUE(z.Reach(keys));
 
     ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
@@ -247,14 +274,17 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
 
 TEST(Signals, WinchStormWhileReadingChangesNothing) {
   REQUIRE_ZEL(path);
-  const std::string during[] = {"MMKMM", "typed in a storm", "M"};  // at the menu, the page break, the end wait
+  const KeysAt during[] = {
+      {kAtMenu, "MMKMM"},
+      {kAtPageBreak, "typed in a storm"},
+      {kAtEndWait, "M"},
+  };
   constexpr int kSignals = 400;
-  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
-    SCOPED_TRACE(kWaits[w].name);
+  for (const auto& [wait, keys] : during) {
+    SCOPED_TRACE(wait.name);
     Zel z(*path);
-    ASSERT_TRUE(z.Reach(kWaits[w].keys));
+    ASSERT_TRUE(z.Reach(wait.keys));
     // The keys go out one at a time, spread over the storm.
-    const std::string& keys = during[w];
     const int every = kSignals / static_cast<int>(keys.size());
     std::size_t sent = 0;
     for (int i = 0; i < kSignals; ++i) {
@@ -506,19 +536,23 @@ TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
 
 TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
   REQUIRE_ZEL(path);
-  const std::string while_small[] = {"M", "small", "M"};  // at the menu, the page break, the end wait
+  const KeysAt while_small[] = {
+      {kAtMenu, "M"},
+      {kAtPageBreak, "small"},
+      {kAtEndWait, "M"},
+  };
   struct Size {
     int cols, rows;
   };
   for (const Size small : {Size{60, 20}, Size{10, 3}}) {
-    for (std::size_t w = 0; w < std::size(kWaits); ++w) {
-      SCOPED_TRACE(testing::Message() << kWaits[w].name << ", " << small.cols << "x" << small.rows);
+    for (const auto& [wait, keys] : while_small) {
+      SCOPED_TRACE(testing::Message() << wait.name << ", " << small.cols << "x" << small.rows);
       Zel z(*path);
-      ASSERT_TRUE(z.Reach(kWaits[w].keys));
+      ASSERT_TRUE(z.Reach(wait.keys));
       z.pty->Resize(small.cols, small.rows);
       EXPECT_TRUE(z.ShowsTyped());
-      z.typed += while_small[w];
-      ASSERT_TRUE(z.pty->Send(while_small[w]));
+      z.typed += keys;
+      ASSERT_TRUE(z.pty->Send(keys));
       EXPECT_TRUE(z.ShowsTyped()) << "keys while small";
       z.pty->Resize(kScreenWidth, kScreenHeight);
       EXPECT_TRUE(z.ShowsTyped()) << "enlarged again";
@@ -536,11 +570,15 @@ TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
 TEST(Resize, StormOfSizesEndsWithTheLastOne) {
   REQUIRE_ZEL(path);
   constexpr int kResizes = 300;
-  const std::string after[] = {"K", "\r", "x"};  // redraws reaching column 80: the menu, the page break, the end wait
-  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
-    SCOPED_TRACE(kWaits[w].name);
+  const KeysAt redraws_to_column_80[] = {
+      {kAtMenu, "K"},
+      {kAtPageBreak, "\r"},
+      {kAtEndWait, "x"},
+  };
+  for (const auto& [wait, keys] : redraws_to_column_80) {
+    SCOPED_TRACE(wait.name);
     Zel z(*path);
-    ASSERT_TRUE(z.Reach(kWaits[w].keys));
+    ASSERT_TRUE(z.Reach(wait.keys));
     for (int i = 0; i < kResizes; ++i) {
       if (i % 2 == 0) {
         z.pty->Resize(40 + i % 40, 10 + i % 15);
@@ -549,7 +587,7 @@ TEST(Resize, StormOfSizesEndsWithTheLastOne) {
       }
       z.pty->Pump(0);
     }
-    EXPECT_TRUE(z.Reach(after[w])) << "after " << kResizes << " resizes";
+    EXPECT_TRUE(z.Reach(keys)) << "after " << kResizes << " resizes";
     ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
     EXPECT_EQ(z.pty->Modes(), z.Before());
@@ -598,6 +636,21 @@ struct SecondPty {
   }
 };
 
+// How the keyboard fails, a case a line: what the figure calls it, and
+// zel's standard input as the new session's shell sets it up ("$1" is the
+// keyboard's slave; FD the master's fd, passed down to zel). The test types
+// on the other end and closes that.
+struct KeyFault {
+  const char* name;
+  const char* what;
+  bool reads_master;  // zel reads the master, the test types on the slave
+  std::string_view input;
+};
+const KeyFault kKeyFaults[] = {
+    {"EOF", "end of file", false, "trap \"\" HUP; exec 3<>\"$1\"; \"$0\" <&3 3<&-"},
+    {"EIO", "I/O error", true, "exec 3<>\"$1\"; exec 3<&-; exec \"$0\" <&FD FD<&-"},
+};
+
 // The keyboard fails while zel waits, at every kind of wait: it hangs up
 // (its next read gives end of file), or it is a pty master whose other end
 // has closed (poll reports the hang-up; a read would give EIO). zel reads it
@@ -607,34 +660,27 @@ struct SecondPty {
 // a shell that ignores it and waits for zel; the master's slave just closes.
 TEST(Faults, KeyReadFailsAtEveryWait) {
   REQUIRE_ZEL(path);
-  enum Kind { EndOfFile, IoError };
   int faults = 0;
-  for (const Kind kind : {EndOfFile, IoError}) {
+  for (const KeyFault& fault : kKeyFaults) {
     for (const Wait& wait : kWaits) {
-      SCOPED_TRACE(testing::Message() << (kind == EndOfFile ? "end of file" : "I/O error") << " at the " << wait.name);
+      SCOPED_TRACE(testing::Message() << fault.what << " at the " << wait.name);
       SecondPty keyboard;
       ASSERT_FALSE(keyboard.slave_path.empty());
-      int typing_fd;
-      std::string command;
+      std::string input(fault.input);
       int passed = -1;
-      // In the new session the shell opens the keyboard's slave: that makes
-      // it the controlling terminal.
-      const std::string session = "exec setsid -w sh -c '";
-      const std::string arguments = "' \"$0\" " + keyboard.slave_path;
-      if (kind == EndOfFile) {
-        command = session + "trap \"\" HUP; exec 3<>\"$1\"; \"$0\" <&3 3<&-" + arguments;
-        typing_fd = keyboard.master;
-      } else {
+      if (fault.reads_master) {
         // The master goes to zel as a single-digit fd (all the shell knows).
         for (int fd = 4; fd <= 9 && passed < 0; ++fd) {
           if (fcntl(fd, F_GETFD) < 0) passed = fd;
         }
         ASSERT_GE(passed, 0) << "no free fd from 4 to 9";
         ASSERT_EQ(dup2(keyboard.master, passed), passed);
-        const std::string fd = std::to_string(passed);
-        command = session + "exec 3<>\"$1\"; exec 3<&-; exec \"$0\" <&" + fd + " " + fd + "<&-" + arguments;
-        typing_fd = keyboard.slave;
+        for (std::size_t at; (at = input.find("FD")) != std::string::npos;) input.replace(at, 2, std::to_string(passed));
       }
+      int& typing_fd = fault.reads_master ? keyboard.slave : keyboard.master;
+      // In the new session the shell opens the keyboard's slave: that makes
+      // it the controlling terminal.
+      const std::string command = "exec setsid -w sh -c '" + input + "' \"$0\" " + keyboard.slave_path;
       termios keyboard_modes{};
       tcgetattr(keyboard.master, &keyboard_modes);
       Zel z("/bin/sh", {"-c", command, *path});
@@ -649,14 +695,14 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       const long cpu_before = CpuMs(zel);
       long cpu_at_end = cpu_before;
       const auto start = Clock::now();
-      SecondPty::Close(kind == EndOfFile ? keyboard.master : keyboard.slave);
+      SecondPty::Close(typing_fd);
       ASSERT_TRUE(WaitEnded(zel, 5000, &cpu_at_end)) << "still running";
       const double seconds = SecondsSince(start);
       const long cpu = cpu_at_end - cpu_before;
       EXPECT_EQ(z.pty->WaitExit(), kReadFault);
       EXPECT_TRUE(z.pty->WaitForText(Report(kReadFault, wait.site), 0)) << z.pty->ScreenText();
       EXPECT_LT(cpu, 500) << "CPU time after the failure, ms";
-      if (kind == IoError) {
+      if (fault.reads_master) {
         termios after{};
         ASSERT_EQ(tcgetattr(keyboard.master, &after), 0);
         EXPECT_EQ(FormatModes(after), FormatModes(keyboard_modes)) << "the keyboard's modes";
@@ -664,8 +710,8 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       EXPECT_EQ(z.pty->Modes(), z.Before());
       EXPECT_TRUE(CleanStream(z.pty->Output()));
       ++faults;
-      std::printf("[ figure   ] read %s at the %s: ended in %.3f s, %ld ms CPU\n",
-                  kind == EndOfFile ? "EOF" : "EIO", wait.name, seconds, cpu);
+      std::printf("[ figure   ] read %s at the %s: ended in %.3f s, %ld ms CPU\n", fault.name, wait.name, seconds,
+                  cpu);
     }
   }
   Figure("key read faults survived end to end", std::to_string(faults));
@@ -719,7 +765,7 @@ TEST(VanishingTerminal, EndsAtOnceWithoutSpinningAtEveryWait) {
 TEST(HostileInput, MegabytePasteAtAPageBreak) {
   REQUIRE_ZEL(path);
   Zel z(*path);
-  ASSERT_TRUE(z.Reach(kWaits[1].keys));
+  ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
   const pid_t zel = z.pty->Pid();
   std::string paste;  // no blanks, so what it leaves on the screen can be counted
   for (int i = 0; paste.size() < (1u << 20); ++i) paste += static_cast<char>('!' + i % 94);
@@ -815,7 +861,7 @@ TEST(HostileInput, EveryByteAtAPageBreak) {
   }
 
   Zel z(*path);
-  ASSERT_TRUE(z.Reach(kWaits[1].keys));
+  ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
   std::size_t bytes = 0;
   constexpr std::size_t kPerBatch = 40;  // at most 120 characters echoed: the line holds them all
   for (std::size_t first = 0; first < probes.size(); first += kPerBatch) {
