@@ -26,7 +26,6 @@
 
 #include "console/cp437.hpp"
 #include "console_fixture.hpp"
-#include "fuzz/terminal_stream.hpp"
 #include "harness.hpp"
 #include "shell/reader.hpp"
 #include "zel_session.hpp"
@@ -34,6 +33,7 @@
 namespace zel::e2e {
 namespace {
 
+using test::CleanStream;
 using test::Clock;
 using test::Figure;
 using test::SecondsSince;
@@ -94,14 +94,6 @@ std::string Report(int code, int site) {
   char text[40];
   std::snprintf(text, sizeof text, "Runtime error %d at 0001:00%d%d.", code, code == kWriteFault ? 1 : 2, site);
   return text;
-}
-
-// Everything written is text and zel's own control sequences; with
-// `track`, nothing lands outside 80x25 either.
-::testing::AssertionResult CleanStream(const std::string& output, bool track = true) {
-  fuzz::TerminalStream stream(track);
-  if (stream.Feed(output)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << stream.Fault();
 }
 
 // A process's numbers from /proc: its state letter, CPU time and memory.

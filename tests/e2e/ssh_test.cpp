@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "fuzz/terminal_stream.hpp"
 #include "harness.hpp"
 #include "picture.hpp"
 #include "pty_session.hpp"
 #include "ssh_server.hpp"
 #include "virtual_console.hpp"
+#include "zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -69,14 +69,6 @@ SshServer::Started StartServer(std::vector<std::string> settings) {
     return none;
   }
   return SshServer::Start({*zel, ZEL_SSHD_DROPIN, std::move(settings)});
-}
-
-// Everything that reached the reader's terminal is zel's own: text and
-// the few sequences zel sends, inside 80x25.
-::testing::AssertionResult OnlyZel(const std::string& output, bool track = true) {
-  fuzz::TerminalStream stream(track);
-  if (stream.Feed(output)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << stream.Fault();
 }
 
 // A reader: `ssh -tt` in an 80x25 terminal, and the keys typed so far.
@@ -202,7 +194,7 @@ TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
     if (scene.name == std::string_view("title")) Figure("ssh -tt to the title screen", std::to_string(MsSince(start)) + " ms");
   }
   EXPECT_EQ(reader.pty->WaitExit(), 0) << "ssh's status is zel's";
-  EXPECT_TRUE(OnlyZel(reader.pty->Output())) << "no banner, motd or login message around zel's screens";
+  EXPECT_TRUE(test::CleanStream(reader.pty->Output())) << "no banner, motd or login message around zel's screens";
   EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
 }
 
@@ -625,7 +617,7 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
       if (problem.empty()) problem = reader.Showing(60000);
     }
     if (kind != Storm) --typing;
-    if (problem.empty() && !OnlyZel(reader.pty->Output(), false)) problem = "not zel's bytes";
+    if (problem.empty() && !test::CleanStream(reader.pty->Output(), false)) problem = "not zel's bytes";
     // Random bytes may end the reader on their own ("Goodbye" and Enter);
     // the virtual console then ends the same way.
     const std::optional<int> ended = test::VirtualConsoleAfter(reader.typed).exit_status;

@@ -3,6 +3,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "fuzz/terminal_stream.hpp"
+
 namespace zel::test {
 
 termios FreshModes() {
@@ -41,5 +43,11 @@ ZelSession::ZelSession(const std::string& program, std::vector<std::string> args
 }
 
 ::testing::AssertionResult ZelSession::Shows() const { return test::Shows(pty->Seen(), VirtualConsoleAfter(typed)); }
+
+::testing::AssertionResult CleanStream(const std::string& output, bool track) {
+  fuzz::TerminalStream stream(track);
+  if (stream.Feed(output)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << stream.Fault();
+}
 
 }  // namespace zel::test

@@ -48,4 +48,9 @@ struct ZelSession {
   ::testing::AssertionResult Shows() const;
 };
 
+// Everything written is text and zel's own control sequences
+// (fuzz/terminal_stream.hpp); with `track`, nothing lands outside 80x25
+// either.
+::testing::AssertionResult CleanStream(const std::string& output, bool track = true);
+
 }  // namespace zel::test
