@@ -7,11 +7,9 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +21,8 @@
 namespace zel::test {
 
 struct PtyOptions {
-  int cols = 80;
-  int rows = 25;
+  int cols = kScreenWidth;
+  int rows = kScreenHeight;
   // Every member has an initializer, so PtyOptions{.cols = 79} draws no warning.
   std::optional<termios> modes{};          // the slave's termios; the kernel's defaults otherwise
   std::vector<std::string> environment{};  // after kPtyTerminal: "NAME=value" sets, a bare "NAME" unsets
@@ -46,8 +44,9 @@ class PtySession {
 
   // Runs `path` (searched in $PATH when it has no '/') with `args` after
   // argv[0], no shell, on the slave of a new pty as its controlling
-  // terminal, in our environment with kPtyTerminal. Returns once the program has been
-  // exec'd; throws std::system_error when it cannot be.
+  // terminal, in our environment with kPtyTerminal (environment.hpp).
+  // Returns once the program has been exec'd; throws std::system_error when
+  // it cannot be.
   PtySession(std::string path, std::vector<std::string> args, PtyOptions options = {});
   // `/bin/sh -c command`.
   static std::unique_ptr<PtySession> Shell(std::string command, PtyOptions options = {});
