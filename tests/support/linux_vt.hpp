@@ -45,8 +45,6 @@ class LinuxVt {
   }
 
  private:
-  static int Pc(int ansi) { return PcFromAnsi(ansi); }
-
   std::size_t Step(std::string_view s, std::size_t i) {
     const auto byte = static_cast<std::uint8_t>(s[i]);
     switch (byte) {
@@ -107,12 +105,12 @@ class LinuxVt {
     } else if (p == 5 || p == 25) {
       blink_ = p == 5;
     } else if (p >= 30 && p <= 37) {
-      colour_ = Pc(p - 30);
+      colour_ = PcFromAnsi(p - 30);
     } else if (p >= 90 && p <= 97) {
-      colour_ = Pc(p - 90);
+      colour_ = PcFromAnsi(p - 90);
       intense_ = true;
     } else if (p >= 40 && p <= 47) {
-      bg_ = Pc(p - 40);
+      bg_ = PcFromAnsi(p - 40);
     } else if (p == 39) {
       colour_ = 7;
     } else if (p == 49) {
