@@ -148,9 +148,9 @@ TEST(Colours, AnsiAndPcNumbersTurnIntoEachOther) {
 // process in it. Cut anywhere, the bytes draw the same.
 TEST(VtermScreen, ShowsWhatTheRendererDrew) {
   Bench b;
-  b.Type("\x1b[C\r");  // the menu's second item, its article's first page
+  b.Type("\x1b[C");  // the title screen, then a frame that moves the highlight to red
   EXPECT_EQ(RunProgram([&] { RunReader(b.c()); }), kWaiting);
-  const picture::Shot want = VirtualConsoleAfter("\x1b[C\r");
+  const picture::Shot want = VirtualConsoleAfter("\x1b[C");
   ASSERT_EQ(ScreenText(want.cells), ScreenText(b.c()));
   const std::string& frames = b.terminal.output;
   for (const std::size_t chunk : {frames.size(), std::size_t{1}, std::size_t{7}}) {
