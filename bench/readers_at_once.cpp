@@ -44,13 +44,14 @@
 #include "picture.hpp"
 #include "pty_session.hpp"
 #include "ssh_server.hpp"
+#include "virtual_console.hpp"
 
 namespace zel::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using picture::Stroke;
-using e2e::PtySession;
+using test::PtySession;
 
 constexpr Stroke kRight{Stroke::Right};
 constexpr Stroke kLeft{Stroke::Left};
@@ -271,12 +272,12 @@ void Read(Run& run, int index, Arrival& arrival, ReaderFigures& f) {
     f.late_ms = Ms(start - arrival.due);
     const int title_ms = std::max(60000, run.readers * 100);
     const auto title_by = start + std::chrono::milliseconds(title_ms);
-    while (!e2e::Shows(pty, run.shots[0]) && Clock::now() < title_by && !pty.WaitExit(0)) pty.Pump(50);
-    if (!e2e::Shows(pty, run.shots[0])) {
+    while (!test::Matches(pty.Seen(), run.shots[0]) && Clock::now() < title_by && !pty.WaitExit(0)) pty.Pump(50);
+    if (!test::Matches(pty.Seen(), run.shots[0])) {
       const std::optional<int> status = pty.WaitExit(0);
       f.problem = status ? "ssh ended with " + std::to_string(*status) + " before the title screen: " + pty.Output()
                          : "no title screen within " + std::to_string(title_ms / 1000) + " s:\n" +
-                               e2e::Differences(pty, run.shots[0]);
+                               test::Differences(pty.Seen(), run.shots[0]);
       f.wrong_screen = pty.Output().find('\x1b') != std::string::npos;  // zel had begun to draw
       Arrive(run);
       return;
@@ -304,13 +305,13 @@ void Read(Run& run, int index, Arrival& arrival, ReaderFigures& f) {
       }
       const picture::Shot& want = run.shots[i + 1];
       const auto sent = Clock::now();
-      if (!pty.Send(e2e::KeyBytes(step.keys))) {
+      if (!pty.Send(test::KeyBytes(step.keys))) {
         f.problem = "keys not taken at step " + std::to_string(i + 1);
         return;
       }
-      if (!pty.WaitFor([&](const PtySession& s) { return e2e::Shows(s, want); }, 20000)) {
+      if (!pty.WaitFor([&](const PtySession& s) { return test::Matches(s.Seen(), want); }, 20000)) {
         f.problem = "step " + std::to_string(i + 1) + " did not show its screen within 20 s:\n" +
-                    e2e::Differences(pty, want);
+                    test::Differences(pty.Seen(), want);
         f.wrong_screen = true;
         return;
       }
@@ -552,7 +553,7 @@ int Main(int argc, char** argv) {
     o.readers = {2};
     o.pause_scale = 0.05;
   }
-  const auto zel = e2e::FindProgram(ZEL_BUILT_BINARY);
+  const auto zel = test::FindProgram(ZEL_BUILT_BINARY);
   if (!zel) {
     std::fprintf(stderr, "no zel at %s\n", ZEL_BUILT_BINARY);
     return 1;

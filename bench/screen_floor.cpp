@@ -287,7 +287,7 @@ std::string RowText(const Picture& picture, int row) {
       text += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && look.chars[i] != 0; ++i) e2e::AppendUtf8(text, look.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && look.chars[i] != 0; ++i) test::AppendUtf8(text, look.chars[i]);
   }
   return text;
 }

@@ -184,11 +184,11 @@ class Run {
   Run(const Program& program, const Options& options)
       : options_(options),
         start_(Clock::now()),
-        session_(program.path, program.args, e2e::PtyOptions{kCols, kRows, std::nullopt, Environment()}),
+        session_(program.path, program.args, test::PtyOptions{kCols, kRows, std::nullopt, Environment()}),
         mirror_(kCols, kRows),
         blank_(mirror_.Take()) {}
 
-  e2e::PtySession& Session() { return session_; }
+  test::PtySession& Session() { return session_; }
   Mirror& Screen() { return mirror_; }
   pid_t Pid() const { return session_.Pid(); }
 
@@ -276,7 +276,7 @@ class Run {
  private:
   const Options& options_;
   Clock::time_point start_;
-  e2e::PtySession session_;
+  test::PtySession session_;
   Mirror mirror_;
   Picture blank_;
 };
@@ -725,7 +725,7 @@ int Main(int argc, char** argv) {
     o.spawns = 3;
     o.idle_s = 0.2;
   }
-  const std::optional<std::string> zel = e2e::FindProgram(ZEL_BUILT_BINARY);
+  const std::optional<std::string> zel = test::FindProgram(ZEL_BUILT_BINARY);
   if (!zel) {
     std::fprintf(stderr, "zel is not built at %s (or $ZEL_BINARY)\n", ZEL_BUILT_BINARY);
     return 1;

@@ -56,7 +56,7 @@ struct Emulator {
   if (auto vt = test::VtShows(e.linux_vt, x, y, want); !vt) return vt;
   const VTermScreenCell cell = e.At(x, y);
   const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-  const bool blank = test::IsBlank(want.glyph);  // shows only its background, as a space or U+00A0
+  const bool blank = test::IsBlankGlyph(want.glyph);  // shows only its background, as a space or U+00A0
   bool same = blank ? glyph == U' ' || glyph == 0xA0 : glyph == kCp437ToUnicode[want.glyph];
   same = same && Emulator::Pc(cell.bg) == Background(want.attribute);
   if (!blank) {

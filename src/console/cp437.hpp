@@ -265,9 +265,9 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     0x00A0,  // 255 no-break space
 };
 
-// Writes the UTF-8 form of code point `c` to `out`; returns its length (1 to
-// 4). The glyphs need at most 3; the tests also write what a terminal shows.
-constexpr int EncodeUtf8(char32_t c, char* out) {
+// Writes the UTF-8 form of code point `c`, which is below U+10000 as every
+// glyph is, to `out`; returns its length (1 to 3).
+constexpr int EncodeUtf8Bmp(char32_t c, char* out) {
   if (c < 0x80) {
     out[0] = static_cast<char>(c);
     return 1;
@@ -277,21 +277,25 @@ constexpr int EncodeUtf8(char32_t c, char* out) {
     out[1] = static_cast<char>(0x80 | (c & 0x3F));
     return 2;
   }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
+// Writes the UTF-8 form of the glyph of `byte` to `out`; returns its length (1 to 3).
+constexpr int EncodeGlyph(std::uint8_t byte, char* out) { return EncodeUtf8Bmp(kCp437ToUnicode[byte], out); }
+
+// Writes the UTF-8 form of any code point `c` to `out`; returns its length
+// (1 to 4). The tests write with it what a terminal shows.
+constexpr int EncodeUtf8(char32_t c, char* out) {
+  if (c < 0x10000) return EncodeUtf8Bmp(c, out);
   out[0] = static_cast<char>(0xF0 | (c >> 18));
   out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
   out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   out[3] = static_cast<char>(0x80 | (c & 0x3F));
   return 4;
 }
-
-// Writes the UTF-8 form of the glyph of `byte` to `out`; returns its length (1 to 3).
-constexpr int EncodeGlyph(std::uint8_t byte, char* out) { return EncodeUtf8(kCp437ToUnicode[byte], out); }
 
 // The code page 437 code typed as `code_point`, or -1 where there is none.
 // Only codes 127 to 255 are given: the glyphs of 1 to 31 share their codes

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,25 +26,20 @@
 
 #include "console/cp437.hpp"
 #include "console_fixture.hpp"
-#include "fuzz/terminal_stream.hpp"
-#include "pty_session.hpp"
+#include "harness.hpp"
 #include "shell/reader.hpp"
+#include "zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::CleanStream;
+using test::Clock;
+using test::Figure;
+using test::SecondsSince;
+using test::VirtualConsoleAfter;
+using Zel = test::ZelSession;
 constexpr std::string_view kCtrlABytes = "\x01";
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A figure for the report: printed, and kept in the test's XML output.
-void Figure(const std::string& name, const std::string& value) {
-  std::printf("[ figure   ] %s: %s\n", name.c_str(), value.c_str());
-  ::testing::Test::RecordProperty(name, value);
-}
 
 // The kinds of wait: the keys that lead there from the title screen, and
 // the last digit of the run-time error's location when the terminal fails
@@ -58,66 +54,46 @@ const Wait kWaits[] = {
     {"page break", "\r\r", 2},    // News opened: its first page
     {"end wait", "\r\r\r\r", 0},  // News read to its last page
 };
+const Wait& kAtMenu = kWaits[0];
+const Wait& kAtPageBreak = kWaits[1];
+const Wait& kAtEndWait = kWaits[2];
+
+// Keys that a test types at a wait: its cases, a line each.
+struct KeysAt {
+  const Wait& wait;
+  std::string keys;
+};
+
+// How zel ends on each signal whose default ends a process: Ctrl-Break on
+// SIGINT; on every other by that signal, once the terminal is back. The
+// real-time signals, SIGRTMIN to SIGRTMAX, end it the same way.
+struct Ending {
+  int signal;
+  int status;
+};
+const Ending kEndings[] = {
+    {SIGTERM, 128 + SIGTERM},
+    {SIGHUP, 128 + SIGHUP},
+    {SIGQUIT, 128 + SIGQUIT},
+    {SIGINT, kBreakStatus},
+    {SIGUSR1, 128 + SIGUSR1},
+    {SIGUSR2, 128 + SIGUSR2},
+    {SIGALRM, 128 + SIGALRM},
+    {SIGVTALRM, 128 + SIGVTALRM},
+    {SIGPROF, 128 + SIGPROF},
+    {SIGXCPU, 128 + SIGXCPU},
+    {SIGXFSZ, 128 + SIGXFSZ},
+    {SIGIO, 128 + SIGIO},
+    {SIGPWR, 128 + SIGPWR},
+    {SIGSTKFLT, 128 + SIGSTKFLT},
+    {SIGSYS, 128 + SIGSYS},
+    {SIGTRAP, 128 + SIGTRAP},
+};
 
 std::string Report(int code, int site) {
   char text[40];
   std::snprintf(text, sizeof text, "Runtime error %d at 0001:00%d%d.", code, code == kWriteFault ? 1 : 2, site);
   return text;
-}
-
-// The virtual console after the same keys: what the terminal must show.
-std::unique_ptr<test::Bench> Virtual(std::string_view keys) {
-  auto b = std::make_unique<test::Bench>();
-  b->Type(keys);
-  test::RunProgram([&] { RunReader(b->c()); });
-  return b;
-}
-
-bool Blank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
-
-// The emulator's top-left cols x rows show the console's cells, glyphs and
-// colours, and the cursor where the renderer puts it within them.
-::testing::AssertionResult Shows(const PtySession& s, const Console& c, int cols = kScreenWidth,
-                                 int rows = kScreenHeight) {
-  cols = std::min({cols, s.Cols(), kScreenWidth});
-  rows = std::min({rows, s.Rows(), kScreenHeight});
-  for (int y = 1; y <= rows; ++y) {
-    for (int x = 1; x <= cols; ++x) {
-      const Cell want = c.cells[y - 1][x - 1];
-      const char32_t glyph = s.Glyph(x, y);
-      const bool same_glyph = Blank(want.glyph) ? glyph == U' ' || glyph == 0xA0
-                                                : glyph == kCp437ToUnicode[want.glyph] &&
-                                                      s.Fg(x, y) == Foreground(want.attribute);
-      const bool same = same_glyph && s.Bg(x, y) == Background(want.attribute);
-      if (!same) {
-        return ::testing::AssertionFailure() << "cell " << x << "," << y << " differs; the terminal shows\n"
-                                             << s.ScreenText() << "the console holds\n" << test::ScreenText(c);
-      }
-    }
-  }
-  const CellPos cursor{std::clamp(c.cursor_x, 1, cols), std::clamp(c.cursor_y, 1, rows)};
-  if (s.Cursor() != cursor) return ::testing::AssertionFailure() << "cursor at " << s.Cursor() << ", not " << cursor;
-  return ::testing::AssertionSuccess();
-}
-
-// Everything written is text and zel's own control sequences; with
-// `track`, nothing lands outside 80x25 either.
-::testing::AssertionResult CleanStream(const std::string& output, bool track = true) {
-  fuzz::TerminalStream stream(track);
-  if (stream.Feed(output)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << stream.Fault();
-}
-
-// A fresh pty's modes, as the kernel sets them: the "before" of every test.
-termios FreshModes() {
-  int master = -1, slave = -1;
-  termios modes{};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &modes);
-    close(master);
-    close(slave);
-  }
-  return modes;
 }
 
 // A process's numbers from /proc: its state letter, CPU time and memory.
@@ -185,50 +161,6 @@ pid_t ChildZel(pid_t ancestor, int timeout_ms = 5000) {
   return -1;
 }
 
-// zel (or a shell that runs it) in a pty that starts in fresh modes, and the
-// keys typed so far.
-struct Zel {
-  termios modes = FreshModes();
-  std::unique_ptr<PtySession> pty;
-  std::string typed;
-  bool started = false;
-
-  explicit Zel(const std::string& program, std::vector<std::string> args = {}, PtyOptions options = {}) {
-    options.modes = modes;
-    pty = std::make_unique<PtySession>(program, std::move(args), options);
-  }
-  std::string Before() const { return FormatModes(modes); }
-
-  // Types `keys` and waits until the terminal shows what the virtual
-  // console shows after every key typed so far. The first time, it waits
-  // for the title screen, and what any keys typed before it made of it.
-  ::testing::AssertionResult Reach(std::string_view keys, int timeout_ms = 10000) {
-    if (!started) {
-      if (auto title = ShowsTyped(timeout_ms); !title) return title;
-      started = true;
-    }
-    typed += keys;
-    if (!pty->Send(keys, timeout_ms)) return ::testing::AssertionFailure() << "the keys were not taken";
-    return ShowsTyped(timeout_ms);
-  }
-  ::testing::AssertionResult ShowsTyped(int timeout_ms = 10000, int cols = kScreenWidth, int rows = kScreenHeight) {
-    return WaitShows(Virtual(typed)->c(), timeout_ms, cols, rows);
-  }
-  ::testing::AssertionResult WaitShows(const Console& expected, int timeout_ms = 10000, int cols = kScreenWidth,
-                                       int rows = kScreenHeight) {
-    pty->WaitFor([&](const PtySession& s) { return static_cast<bool>(Shows(s, expected, cols, rows)); }, timeout_ms);
-    return Shows(*pty, expected, cols, rows);
-  }
-};
-
-std::optional<std::string> ZelPath() { return FindProgram(ZEL_BUILT_BINARY); }
-
-#define REQUIRE_ZEL(path)                                  \
-  const auto path = ZelPath();                             \
-  if (!path) {                                             \
-    GTEST_SKIP() << "zel is not built at " << ZEL_BUILT_BINARY; \
-  }
-
 // The check every test here applies to zel's output, on streams that are
 // and are not what zel may send.
 TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
@@ -274,18 +206,7 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
 
 TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
   REQUIRE_ZEL(path);
-  struct Ending {
-    int signal;
-    int status;
-  };
-  // SIGINT is Ctrl-Break; every other signal whose default ends the process
-  // ends zel by itself, once the terminal is back.
-  std::vector<Ending> endings = {
-      {SIGTERM, 128 + SIGTERM},   {SIGHUP, 128 + SIGHUP},       {SIGQUIT, 128 + SIGQUIT}, {SIGINT, kBreakStatus},
-      {SIGUSR1, 128 + SIGUSR1},   {SIGUSR2, 128 + SIGUSR2},     {SIGALRM, 128 + SIGALRM}, {SIGVTALRM, 128 + SIGVTALRM},
-      {SIGPROF, 128 + SIGPROF},   {SIGXCPU, 128 + SIGXCPU},     {SIGXFSZ, 128 + SIGXFSZ}, {SIGIO, 128 + SIGIO},
-      {SIGPWR, 128 + SIGPWR},     {SIGSTKFLT, 128 + SIGSTKFLT}, {SIGSYS, 128 + SIGSYS},   {SIGTRAP, 128 + SIGTRAP},
-  };
+  std::vector<Ending> endings(std::begin(kEndings), std::end(kEndings));
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) endings.push_back({sig, 128 + sig});
   for (const Wait& wait : kWaits) {
     for (const Ending& ending : endings) {
@@ -300,7 +221,7 @@ TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
         // Ctrl-Break: at the end wait it acts once the title screen writes.
         EXPECT_TRUE(z.pty->WaitForText("^C", 0)) << z.pty->ScreenText();
       } else {
-        EXPECT_TRUE(Shows(*z.pty, Virtual(z.typed)->c())) << "the screen stays as drawn";
+        EXPECT_TRUE(z.Shows()) << "the screen stays as drawn";
       }
       EXPECT_TRUE(CleanStream(z.pty->Output()));
     }
@@ -313,9 +234,12 @@ TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
 TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
   REQUIRE_ZEL(path);
   const std::string script = "set -m; \"$0\"; echo \"stopped $?\"; read x; fg; exit $?";
-  const std::string after[] = {"M", "more\r", "M"};  // keys once back: at the menu, the page break, the end wait
-  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
-    const Wait& wait = kWaits[w];
+  const KeysAt once_back[] = {
+      {kAtMenu, "M"},
+      {kAtPageBreak, "more\r"},
+      {kAtEndWait, "M"},
+  };
+  for (const auto& [wait, keys] : once_back) {
     SCOPED_TRACE(wait.name);
     Zel z("/bin/sh", {"-c", script, *path});
     ASSERT_TRUE(z.Reach(wait.keys + "ab"));
@@ -331,7 +255,7 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
     EXPECT_TRUE(z.ShowsTyped()) << "repainted in full";
     const termios now = *z.pty->Termios();
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode again";
-    EXPECT_TRUE(z.Reach(after[w]));
+    EXPECT_TRUE(z.Reach(keys));
 
     ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
@@ -342,14 +266,17 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
 
 TEST(Signals, WinchStormWhileReadingChangesNothing) {
   REQUIRE_ZEL(path);
-  const std::string during[] = {"MMKMM", "typed in a storm", "M"};  // at the menu, the page break, the end wait
+  const KeysAt during[] = {
+      {kAtMenu, "MMKMM"},
+      {kAtPageBreak, "typed in a storm"},
+      {kAtEndWait, "M"},
+  };
   constexpr int kSignals = 400;
-  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
-    SCOPED_TRACE(kWaits[w].name);
+  for (const auto& [wait, keys] : during) {
+    SCOPED_TRACE(wait.name);
     Zel z(*path);
-    ASSERT_TRUE(z.Reach(kWaits[w].keys));
+    ASSERT_TRUE(z.Reach(wait.keys));
     // The keys go out one at a time, spread over the storm.
-    const std::string& keys = during[w];
     const int every = kSignals / static_cast<int>(keys.size());
     std::size_t sent = 0;
     for (int i = 0; i < kSignals; ++i) {
@@ -388,7 +315,7 @@ TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
   std::ifstream syscall("/proc/" + std::to_string(zel) + "/syscall");
   std::string number;
   if (!(syscall >> number)) GTEST_SKIP() << "cannot see what zel waits in (/proc/<pid>/syscall)";
-  ASSERT_EQ(number, "1") << "zel is not blocked in write(2)";
+  ASSERT_EQ(number, std::to_string(SYS_write)) << "zel is not blocked in write(2)";
   z.pty->Signal(SIGTERM);
   EXPECT_TRUE(WaitEnded(zel, 5000)) << "still blocked 5 s after SIGTERM";
   EXPECT_EQ(z.pty->WaitExit(), 128 + SIGTERM);
@@ -509,7 +436,7 @@ constexpr std::string_view kOutsideText = "printf '\\033[2;85Hright\\033[28;1Hbe
 ::testing::AssertionResult OutsideKept(const PtySession& s) {
   const std::string right = s.RowText(2), below = s.RowText(28);
   std::string shown;
-  for (int col = 85; col < 90; ++col) AppendUtf8(shown, s.Glyph(col, 2));
+  for (int col = 85; col < 90; ++col) test::AppendUtf8(shown, s.Glyph(col, 2));
   if (shown != "right" || below.rfind("below", 0) != 0) {
     return ::testing::AssertionFailure() << "the cells outside 80x25 changed:\n" << s.ScreenText();
   }
@@ -601,20 +528,24 @@ TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
 
 TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
   REQUIRE_ZEL(path);
-  const std::string while_small[] = {"M", "small", "M"};  // at the menu, the page break, the end wait
+  const KeysAt while_small[] = {
+      {kAtMenu, "M"},
+      {kAtPageBreak, "small"},
+      {kAtEndWait, "M"},
+  };
   struct Size {
     int cols, rows;
   };
   for (const Size small : {Size{60, 20}, Size{10, 3}}) {
-    for (std::size_t w = 0; w < std::size(kWaits); ++w) {
-      SCOPED_TRACE(testing::Message() << kWaits[w].name << ", " << small.cols << "x" << small.rows);
+    for (const auto& [wait, keys] : while_small) {
+      SCOPED_TRACE(testing::Message() << wait.name << ", " << small.cols << "x" << small.rows);
       Zel z(*path);
-      ASSERT_TRUE(z.Reach(kWaits[w].keys));
+      ASSERT_TRUE(z.Reach(wait.keys));
       z.pty->Resize(small.cols, small.rows);
-      EXPECT_TRUE(z.ShowsTyped(10000, small.cols, small.rows));
-      z.typed += while_small[w];
-      ASSERT_TRUE(z.pty->Send(while_small[w]));
-      EXPECT_TRUE(z.ShowsTyped(10000, small.cols, small.rows)) << "keys while small";
+      EXPECT_TRUE(z.ShowsTyped());
+      z.typed += keys;
+      ASSERT_TRUE(z.pty->Send(keys));
+      EXPECT_TRUE(z.ShowsTyped()) << "keys while small";
       z.pty->Resize(kScreenWidth, kScreenHeight);
       EXPECT_TRUE(z.ShowsTyped()) << "enlarged again";
       ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
@@ -631,11 +562,15 @@ TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
 TEST(Resize, StormOfSizesEndsWithTheLastOne) {
   REQUIRE_ZEL(path);
   constexpr int kResizes = 300;
-  const std::string after[] = {"K", "\r", "x"};  // redraws reaching column 80: the menu, the page break, the end wait
-  for (std::size_t w = 0; w < std::size(kWaits); ++w) {
-    SCOPED_TRACE(kWaits[w].name);
+  const KeysAt redraws_to_column_80[] = {
+      {kAtMenu, "K"},
+      {kAtPageBreak, "\r"},
+      {kAtEndWait, "x"},
+  };
+  for (const auto& [wait, keys] : redraws_to_column_80) {
+    SCOPED_TRACE(wait.name);
     Zel z(*path);
-    ASSERT_TRUE(z.Reach(kWaits[w].keys));
+    ASSERT_TRUE(z.Reach(wait.keys));
     for (int i = 0; i < kResizes; ++i) {
       if (i % 2 == 0) {
         z.pty->Resize(40 + i % 40, 10 + i % 15);
@@ -644,7 +579,7 @@ TEST(Resize, StormOfSizesEndsWithTheLastOne) {
       }
       z.pty->Pump(0);
     }
-    EXPECT_TRUE(z.Reach(after[w])) << "after " << kResizes << " resizes";
+    EXPECT_TRUE(z.Reach(keys)) << "after " << kResizes << " resizes";
     ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
     EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
     EXPECT_EQ(z.pty->Modes(), z.Before());
@@ -693,6 +628,21 @@ struct SecondPty {
   }
 };
 
+// How the keyboard fails, a case a line: what the figure calls it, and
+// zel's standard input as the new session's shell sets it up ("$1" is the
+// keyboard's slave; FD the master's fd, passed down to zel). The test types
+// on the other end and closes that.
+struct KeyFault {
+  const char* name;
+  const char* what;
+  bool reads_master;  // zel reads the master, the test types on the slave
+  std::string_view input;
+};
+const KeyFault kKeyFaults[] = {
+    {"EOF", "end of file", false, "trap \"\" HUP; exec 3<>\"$1\"; \"$0\" <&3 3<&-"},
+    {"EIO", "I/O error", true, "exec 3<>\"$1\"; exec 3<&-; exec \"$0\" <&FD FD<&-"},
+};
+
 // The keyboard fails while zel waits, at every kind of wait: it hangs up
 // (its next read gives end of file), or it is a pty master whose other end
 // has closed (poll reports the hang-up; a read would give EIO). zel reads it
@@ -702,34 +652,27 @@ struct SecondPty {
 // a shell that ignores it and waits for zel; the master's slave just closes.
 TEST(Faults, KeyReadFailsAtEveryWait) {
   REQUIRE_ZEL(path);
-  enum Kind { EndOfFile, IoError };
   int faults = 0;
-  for (const Kind kind : {EndOfFile, IoError}) {
+  for (const KeyFault& fault : kKeyFaults) {
     for (const Wait& wait : kWaits) {
-      SCOPED_TRACE(testing::Message() << (kind == EndOfFile ? "end of file" : "I/O error") << " at the " << wait.name);
+      SCOPED_TRACE(testing::Message() << fault.what << " at the " << wait.name);
       SecondPty keyboard;
       ASSERT_FALSE(keyboard.slave_path.empty());
-      int typing_fd;
-      std::string command;
+      std::string input(fault.input);
       int passed = -1;
-      // In the new session the shell opens the keyboard's slave: that makes
-      // it the controlling terminal.
-      const std::string session = "exec setsid -w sh -c '";
-      const std::string arguments = "' \"$0\" " + keyboard.slave_path;
-      if (kind == EndOfFile) {
-        command = session + "trap \"\" HUP; exec 3<>\"$1\"; \"$0\" <&3 3<&-" + arguments;
-        typing_fd = keyboard.master;
-      } else {
+      if (fault.reads_master) {
         // The master goes to zel as a single-digit fd (all the shell knows).
         for (int fd = 4; fd <= 9 && passed < 0; ++fd) {
           if (fcntl(fd, F_GETFD) < 0) passed = fd;
         }
         ASSERT_GE(passed, 0) << "no free fd from 4 to 9";
         ASSERT_EQ(dup2(keyboard.master, passed), passed);
-        const std::string fd = std::to_string(passed);
-        command = session + "exec 3<>\"$1\"; exec 3<&-; exec \"$0\" <&" + fd + " " + fd + "<&-" + arguments;
-        typing_fd = keyboard.slave;
+        for (std::size_t at; (at = input.find("FD")) != std::string::npos;) input.replace(at, 2, std::to_string(passed));
       }
+      int& typing_fd = fault.reads_master ? keyboard.slave : keyboard.master;
+      // In the new session the shell opens the keyboard's slave: that makes
+      // it the controlling terminal.
+      const std::string command = "exec setsid -w sh -c '" + input + "' \"$0\" " + keyboard.slave_path;
       termios keyboard_modes{};
       tcgetattr(keyboard.master, &keyboard_modes);
       Zel z("/bin/sh", {"-c", command, *path});
@@ -744,14 +687,14 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       const long cpu_before = CpuMs(zel);
       long cpu_at_end = cpu_before;
       const auto start = Clock::now();
-      SecondPty::Close(kind == EndOfFile ? keyboard.master : keyboard.slave);
+      SecondPty::Close(typing_fd);
       ASSERT_TRUE(WaitEnded(zel, 5000, &cpu_at_end)) << "still running";
       const double seconds = SecondsSince(start);
       const long cpu = cpu_at_end - cpu_before;
       EXPECT_EQ(z.pty->WaitExit(), kReadFault);
       EXPECT_TRUE(z.pty->WaitForText(Report(kReadFault, wait.site), 0)) << z.pty->ScreenText();
       EXPECT_LT(cpu, 500) << "CPU time after the failure, ms";
-      if (kind == IoError) {
+      if (fault.reads_master) {
         termios after{};
         ASSERT_EQ(tcgetattr(keyboard.master, &after), 0);
         EXPECT_EQ(FormatModes(after), FormatModes(keyboard_modes)) << "the keyboard's modes";
@@ -759,8 +702,8 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       EXPECT_EQ(z.pty->Modes(), z.Before());
       EXPECT_TRUE(CleanStream(z.pty->Output()));
       ++faults;
-      std::printf("[ figure   ] read %s at the %s: ended in %.3f s, %ld ms CPU\n",
-                  kind == EndOfFile ? "EOF" : "EIO", wait.name, seconds, cpu);
+      std::printf("[ figure   ] read %s at the %s: ended in %.3f s, %ld ms CPU\n", fault.name, wait.name, seconds,
+                  cpu);
     }
   }
   Figure("key read faults survived end to end", std::to_string(faults));
@@ -814,27 +757,27 @@ TEST(VanishingTerminal, EndsAtOnceWithoutSpinningAtEveryWait) {
 TEST(HostileInput, MegabytePasteAtAPageBreak) {
   REQUIRE_ZEL(path);
   Zel z(*path);
-  ASSERT_TRUE(z.Reach(kWaits[1].keys));
+  ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
   const pid_t zel = z.pty->Pid();
   std::string paste;  // no blanks, so what it leaves on the screen can be counted
   for (int i = 0; paste.size() < (1u << 20); ++i) paste += static_cast<char>('!' + i % 94);
   // What the screen must show after the paste, and after an Enter, worked
   // out before the clock starts.
-  const auto pasted = Virtual(z.typed + paste);
-  const auto turned = Virtual(z.typed + paste + "\r");
+  const picture::Shot pasted = VirtualConsoleAfter(z.typed + paste);
+  const picture::Shot turned = VirtualConsoleAfter(z.typed + paste + "\r");
   z.typed += paste + "\r";
   const CellPos echo = z.pty->Cursor();
   const long rss_before = StatusKb(zel, "VmRSS"), peak_before = StatusKb(zel, "VmHWM");
 
   const auto start = Clock::now();
   ASSERT_TRUE(z.pty->Send(paste, 60000));
-  EXPECT_TRUE(z.WaitShows(pasted->c(), 60000));
+  EXPECT_TRUE(z.WaitShows(pasted, 60000));
   int shown = 0;
   for (int row = echo.row; row <= kScreenHeight; ++row) {
     for (int col = row == echo.row ? echo.col : 1; col <= kScreenWidth; ++col) shown += z.pty->Glyph(col, row) != U' ';
   }
   ASSERT_TRUE(z.pty->Send("\r"));
-  EXPECT_TRUE(z.WaitShows(turned->c(), 60000)) << "Enter after the paste turns the page";
+  EXPECT_TRUE(z.WaitShows(turned, 60000)) << "Enter after the paste turns the page";
   const double seconds = SecondsSince(start);  // all of the paste read, and the page turned after it
   const long rss_after = StatusKb(zel, "VmRSS"), peak_after = StatusKb(zel, "VmHWM");
 
@@ -867,22 +810,20 @@ TEST(HostileInput, RandomMegabyteAtTheMenu) {
   const std::string marker = "\rall read";
   Zel z(*path);
   ASSERT_TRUE(z.ShowsTyped());
-  auto expected = std::make_unique<test::Bench>();
-  expected->Type(bytes + marker);
-  const test::Outcome outcome = test::RunProgram([&] { RunReader(expected->c()); });
+  const picture::Shot expected = VirtualConsoleAfter(bytes + marker);
 
   const auto start = Clock::now();
   ASSERT_TRUE(z.pty->Send(bytes + marker, 120000));
-  if (outcome == test::kWaiting) {
-    EXPECT_TRUE(z.WaitShows(expected->c(), 60000));
+  if (!expected.exit_status) {
+    EXPECT_TRUE(z.WaitShows(expected, 60000));
   } else {
-    EXPECT_EQ(outcome, test::ExitedWith(0)) << "Enter on Goodbye";
+    EXPECT_EQ(expected.exit_status, 0) << "Enter on Goodbye";
   }
   const double seconds = SecondsSince(start);
-  if (outcome == test::kWaiting) {
+  if (!expected.exit_status) {
     ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
   }
-  EXPECT_EQ(z.pty->WaitExit(), outcome == test::kWaiting ? kBreakStatus : 0);
+  EXPECT_EQ(z.pty->WaitExit(), expected.exit_status ? 0 : kBreakStatus);
   EXPECT_EQ(z.pty->Modes(), z.Before());
   EXPECT_TRUE(CleanStream(z.pty->Output()));
   char text[64];
@@ -912,7 +853,7 @@ TEST(HostileInput, EveryByteAtAPageBreak) {
   }
 
   Zel z(*path);
-  ASSERT_TRUE(z.Reach(kWaits[1].keys));
+  ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
   std::size_t bytes = 0;
   constexpr std::size_t kPerBatch = 40;  // at most 120 characters echoed: the line holds them all
   for (std::size_t first = 0; first < probes.size(); first += kPerBatch) {

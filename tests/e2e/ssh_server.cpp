@@ -27,28 +27,21 @@
 #include <sstream>
 #include <thread>
 
-#include "console/cp437.hpp"
-
-extern char** environ;
+#include "environment.hpp"
+#include "harness.hpp"
 
 namespace zel::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using test::ReadFile;
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kSsh = "/usr/bin/ssh";
 constexpr const char* kKeygen = "/usr/bin/ssh-keygen";
 constexpr const char* kAccount = "zel";
 constexpr std::string_view kShippedZel = "/usr/bin/zel";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool WriteFile(const std::string& path, std::string_view text, mode_t mode = 0644) {
   {
@@ -60,25 +53,6 @@ bool WriteFile(const std::string& path, std::string_view text, mode_t mode = 064
 }
 
 bool Executable(const char* path) { return access(path, X_OK) == 0; }
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  for (std::string& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
-// Our environment with `changes` ("NAME=value" sets, "NAME" unsets).
-std::vector<std::string> Environment(const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  auto name = [](std::string_view e) { return e.substr(0, e.find('=')); };
-  for (const std::string& change : changes) {
-    std::erase_if(env, [&](const std::string& e) { return name(e) == name(change); });
-    if (change.find('=') != std::string::npos) env.push_back(change);
-  }
-  return env;
-}
 
 // In a forked child: into the mount namespace of process `of`.
 bool JoinNamespace(pid_t of) {
@@ -186,8 +160,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv_in, std::string_vi
     return result;
   }
   std::vector<std::string> argv = argv_in;
-  std::vector<std::string> env = Environment(environment);
-  const std::vector<char*> args = Pointers(argv), envp = Pointers(env);
+  std::vector<std::string> env = test::EnvironmentWith(environment);
+  const std::vector<char*> args = test::PointersTo(argv), envp = test::PointersTo(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -398,7 +372,7 @@ bool SshServer::Launch(std::string& why_not) {
     WriteConfigs();
     const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<std::string> argv = {kSshd, "-D", "-e", "-f", config_};
-    const std::vector<char*> args = Pointers(argv);
+    const std::vector<char*> args = test::PointersTo(argv);
     const std::string dir = dir_, pam = pam_sshd_;
     listener_ = fork();
     if (listener_ == 0) {
@@ -469,7 +443,7 @@ std::string SshServer::RunInNamespace(const std::vector<std::string>& argv_in) c
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return {};
   std::vector<std::string> argv = argv_in;
-  const std::vector<char*> args = Pointers(argv);
+  const std::vector<char*> args = test::PointersTo(argv);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
@@ -597,67 +571,6 @@ bool Alive(pid_t pid) {
   const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-std::string KeyBytes(const picture::Stroke& key) {
-  switch (key.kind) {
-    case picture::Stroke::Right: return "\x1b[C";
-    case picture::Stroke::Left: return "\x1b[D";
-    case picture::Stroke::Enter: return "\r";
-    case picture::Stroke::Esc: return "\x1b";
-    case picture::Stroke::Text: return std::string(key.text);
-  }
-  return {};
-}
-
-std::string KeyBytes(std::span<const picture::Stroke> keys) {
-  std::string bytes;
-  for (const picture::Stroke& key : keys) bytes += KeyBytes(key);
-  return bytes;
-}
-
-namespace {
-
-bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
-
-// The first cells that differ (at most `limit`), described.
-std::string Compare(const PtySession& pty, const picture::Shot& want, int limit) {
-  const int cols = std::min(pty.Cols(), kScreenWidth), rows = std::min(pty.Rows(), kScreenHeight);
-  std::string out;
-  int found = 0;
-  for (int y = 1; y <= rows && found < limit; ++y) {
-    for (int x = 1; x <= cols && found < limit; ++x) {
-      const Cell cell = want.cells[y - 1][x - 1];
-      const char32_t glyph = pty.Glyph(x, y);
-      const bool same =
-          IsBlank(cell.glyph)
-              ? (glyph == U' ' || glyph == 0xA0) && pty.Bg(x, y) == Background(cell.attribute)
-              : glyph == kCp437ToUnicode[cell.glyph] && pty.Fg(x, y) == Foreground(cell.attribute) &&
-                    pty.Bg(x, y) == Background(cell.attribute) && pty.Blink(x, y) == Blinks(cell.attribute);
-      if (same) continue;
-      ++found;
-      char line[160];
-      std::snprintf(line, sizeof line, "  cell %d,%d: U+%04X fg %d bg %d; the console has byte %d attribute 0x%02X\n",
-                    x, y, static_cast<unsigned>(glyph), pty.Fg(x, y), pty.Bg(x, y), cell.glyph, cell.attribute);
-      out += line;
-    }
-  }
-  const CellPos cursor{std::clamp(want.cursor_x, 1, cols), std::clamp(want.cursor_y, 1, rows)};
-  if (found < limit && pty.Cursor() != cursor) {
-    std::ostringstream line;
-    line << "  cursor at " << pty.Cursor() << ", not " << cursor << "\n";
-    out += line.str();
-  }
-  return out;
-}
-
-}  // namespace
-
-bool Shows(const PtySession& pty, const picture::Shot& want) { return Compare(pty, want, 1).empty(); }
-
-std::string Differences(const PtySession& pty, const picture::Shot& want) {
-  const std::string out = Compare(pty, want, 5);
-  return out.empty() ? out : out + pty.ScreenText();
 }
 
 }  // namespace zel::e2e

@@ -1,8 +1,8 @@
 // A real OpenSSH sshd on a loopback port of its own, serving zel to the
 // reading account exactly as docs/examples/sshd-zel.conf sets it up, for
-// the tests and the readers-at-once benchmark; and what a test needs to
-// hold a reader's screen, seen through `ssh -tt`, against the virtual
-// console.
+// the tests and the readers-at-once benchmark. A reader's screen, seen
+// through `ssh -tt`, is held against the virtual console with
+// tests/support (virtual_console.hpp).
 //
 // The machine's own sshd, accounts and login records are left alone: the
 // server runs in a private mount namespace in which /etc/passwd, shadow and
@@ -19,12 +19,10 @@
 
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "picture.hpp"
 #include "pty_session.hpp"
 
 namespace zel::e2e {
@@ -138,17 +136,5 @@ struct CommandResult {
 };
 CommandResult RunCommand(const std::vector<std::string>& argv, std::string_view input = {},
                          int timeout_ms = 10000, const std::vector<std::string>& environment = {});
-
-// Keys as a terminal sends them.
-std::string KeyBytes(const picture::Stroke& key);
-std::string KeyBytes(std::span<const picture::Stroke> keys);
-
-// Whether the emulator shows what the virtual console shows in `want`:
-// every cell's glyph, colours and blink (a blank by its background alone),
-// and the cursor. On a terminal smaller than 80x25, the part that fits,
-// with the cursor held inside it.
-bool Shows(const PtySession& pty, const picture::Shot& want);
-// How it differs, with the screen it shows; empty when it shows it.
-std::string Differences(const PtySession& pty, const picture::Shot& want);
 
 }  // namespace zel::e2e

@@ -28,16 +28,20 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "fuzz/terminal_stream.hpp"
+#include "harness.hpp"
 #include "picture.hpp"
 #include "pty_session.hpp"
 #include "ssh_server.hpp"
+#include "virtual_console.hpp"
+#include "zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::Figure;
 using picture::Stroke;
+using test::KeyBytes;
 
 constexpr Stroke kRight{Stroke::Right};
 constexpr Stroke kLeft{Stroke::Left};
@@ -47,12 +51,6 @@ constexpr std::string_view kNoTerminal = "zel: standard input and output must be
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// A figure for the report: printed, and kept in the test's XML output.
-void Figure(const std::string& name, const std::string& value) {
-  std::printf("[ figure   ] %s: %s\n", name.c_str(), value.c_str());
-  ::testing::Test::RecordProperty(name, value);
 }
 
 // The server for one test, or the test is skipped (only where sshd cannot
@@ -71,14 +69,6 @@ SshServer::Started StartServer(std::vector<std::string> settings) {
     return none;
   }
   return SshServer::Start({*zel, ZEL_SSHD_DROPIN, std::move(settings)});
-}
-
-// Everything that reached the reader's terminal is zel's own: text and
-// the few sequences zel sends, inside 80x25.
-::testing::AssertionResult OnlyZel(const std::string& output, bool track = true) {
-  fuzz::TerminalStream stream(track);
-  if (stream.Feed(output)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << stream.Fault();
 }
 
 // A reader: `ssh -tt` in an 80x25 terminal, and the keys typed so far.
@@ -114,9 +104,9 @@ struct Reader {
     return Reach(std::span<const Stroke>(keys.begin(), keys.size()), timeout_ms);
   }
   std::string Showing(int timeout_ms = 10000) {
-    const picture::Shot want = picture::RunReaderWith(typed);
-    pty->WaitFor([&](const PtySession& s) { return Shows(s, want); }, timeout_ms);
-    return Differences(*pty, want);
+    const picture::Shot want = test::VirtualConsoleAfter(typed);
+    pty->WaitFor([&](const PtySession& s) { return test::Matches(s.Seen(), want); }, timeout_ms);
+    return test::Differences(pty->Seen(), want);
   }
   pid_t Zel() const { return ZelOfClient(server, pty->Pid()); }
 };
@@ -136,17 +126,6 @@ const Wait kWaits[] = {
 std::vector<std::string> With(std::string_view program, std::vector<std::string> args) {
   args.insert(args.begin(), std::string(program));
   return args;
-}
-
-// Waits until `done` holds, polling every millisecond.
-template <typename F>
-bool WaitUntil(F done, int timeout_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 // The lines of `text` that begin with `prefix`.
@@ -215,8 +194,8 @@ TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
     if (scene.name == std::string_view("title")) Figure("ssh -tt to the title screen", std::to_string(MsSince(start)) + " ms");
   }
   EXPECT_EQ(reader.pty->WaitExit(), 0) << "ssh's status is zel's";
-  EXPECT_TRUE(OnlyZel(reader.pty->Output())) << "no banner, motd or login message around zel's screens";
-  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+  EXPECT_TRUE(test::CleanStream(reader.pty->Output())) << "no banner, motd or login message around zel's screens";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
 }
 
 
@@ -265,7 +244,7 @@ TEST(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
     const std::string& output = reader.pty->Output();
     EXPECT_NE(output.find("at least 80x25"), std::string::npos) << output;
     EXPECT_NE(output.find("this one is " + text), std::string::npos) << output;
-    EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
   }
   // A client with no terminal of its own that forces one anyway: the
   // terminal sshd makes has no size.
@@ -327,7 +306,7 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     }
     EXPECT_FALSE(std::ifstream(copy).good()) << "a file was copied";
     EXPECT_FALSE(std::ifstream("/tmp/zel-copied").good()) << "a file was copied";
-    EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
   }
   // With a terminal, the command asked for is zel all the same.
   Reader reader(server, {}, {}, {"cat", "/etc/passwd"});
@@ -488,7 +467,7 @@ TEST(NothingButZel, NoForwardingOfAnyKind) {
   const CommandResult w = RunCommand(With(kSsh, server.Ssh({"-W", to_tcp})));
   EXPECT_NE(w.status, 0) << w.out;
   EXPECT_FALSE(tcp.Reached()) << "-W reached the TCP target";
-  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 3000)) << "processes of the session are left";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
 }
 
 // The client's environment stays with the client: Debian's AcceptEnv
@@ -556,9 +535,9 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
       if (cpu >= 0) cpu_last[std::find(session.begin(), session.end(), p) - session.begin()] = cpu;
       return !Alive(p);
     };
-    EXPECT_TRUE(WaitUntil([&] { return gone(zel); }, 1000)) << "zel still runs 1 s after the client was cut off";
+    EXPECT_TRUE(test::WaitUntil([&] { return gone(zel); }, 1000, 1)) << "zel still runs 1 s after the client was cut off";
     const double zel_ms = MsSince(start);
-    EXPECT_TRUE(WaitUntil([&] { return std::none_of(session.begin(), session.end(), [&](pid_t p) { return !gone(p); }); }, 3000))
+    EXPECT_TRUE(test::WaitUntil([&] { return std::none_of(session.begin(), session.end(), [&](pid_t p) { return !gone(p); }); }, 3000, 1))
         << "processes of the session are left";
     const double all_ms = MsSince(start);
     EXPECT_TRUE(server.Sessions().empty());
@@ -638,10 +617,10 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
       if (problem.empty()) problem = reader.Showing(60000);
     }
     if (kind != Storm) --typing;
-    if (problem.empty() && !OnlyZel(reader.pty->Output(), false)) problem = "not zel's bytes";
+    if (problem.empty() && !test::CleanStream(reader.pty->Output(), false)) problem = "not zel's bytes";
     // Random bytes may end the reader on their own ("Goodbye" and Enter);
     // the virtual console then ends the same way.
-    const std::optional<int> ended = picture::RunReaderWith(reader.typed).exit_status;
+    const std::optional<int> ended = test::VirtualConsoleAfter(reader.typed).exit_status;
     if (!ended) reader.pty->Send("\x03");
     const auto status = reader.pty->WaitExit(20000);
     if (problem.empty() && status != ended.value_or(kBreakStatus)) {
@@ -684,7 +663,7 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
   EXPECT_GE(served, 1);
   Figure("readers served during the hostile load", std::to_string(served) + ", the slowest in " +
                                                        std::to_string(static_cast<int>(slowest)) + " ms");
-  EXPECT_TRUE(WaitUntil([&] { return server.Sessions().empty(); }, 5000)) << "processes of the sessions are left";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 5000, 1)) << "processes of the sessions are left";
 }
 
 }  // namespace

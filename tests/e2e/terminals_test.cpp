@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "cell_pixels.hpp"
+#include "harness.hpp"
 #include "console/cp437.hpp"
 #include "picture.hpp"
 #include "processes.hpp"
@@ -44,7 +45,7 @@ namespace {
 using picture::kWalkthrough;
 using picture::Shot;
 using picture::Stroke;
-using test::SeenScreen;
+using namespace zel::test;  // the harness: processes, files, waiting, screens
 
 // ---- The harness ----
 
@@ -133,7 +134,7 @@ const std::vector<std::string> kUtf8Locale = {"LC_ALL=C.UTF-8"};
 // ---- tmux ----
 
 struct Tmux final : TerminalUnderTest {
-  TempDir dir;
+  TempDir dir{"zel-terminals"};
   std::string socket = dir.path + "/tmux";
   std::string status_file = dir.path + "/status";
 
@@ -174,7 +175,7 @@ struct Tmux final : TerminalUnderTest {
 // screen inside an 80x25 pty whose emulator (libvterm) stands for the user's
 // terminal; keys are typed into that terminal, as a user types them.
 struct GnuScreen final : TerminalUnderTest {
-  TempDir dir;
+  TempDir dir{"zel-terminals"};
   std::string screendir = dir.path + "/sockets";
   std::string status_file = dir.path + "/status";
   std::unique_ptr<PtySession> pty;
@@ -244,7 +245,7 @@ struct GnuScreen final : TerminalUnderTest {
 
 // An X server of our own, on a display it picks.
 struct XServer {
-  TempDir dir;
+  TempDir dir{"zel-terminals"};
   std::string display;
   Child xvfb;
 
@@ -286,7 +287,7 @@ struct XServer {
 // from xwd.
 struct Xterm final : TerminalUnderTest {
   const XServer& x;
-  TempDir dir;
+  TempDir dir{"zel-terminals"};
   std::string status_file = dir.path + "/status";
   std::string title;
   std::string window;

@@ -9,84 +9,33 @@
 #include <string>
 #include <thread>
 
-#include "console/cp437.hpp"
 #include "console_fixture.hpp"
 #include "content/issue.hpp"
-#include "pty_session.hpp"
-#include "shell/reader.hpp"
+#include "zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
 
 using test::kLeftArrowBytes;
 using test::kRightArrowBytes;
+using test::ZelSession;
 
-struct Zel {
-  std::unique_ptr<PtySession> pty;
-  std::string modes_before;
+// zel at its title screen, as the virtual console draws it.
+#define START_ZEL(z)               \
+  REQUIRE_ZEL(path);               \
+  ZelSession z(*path);             \
+  ASSERT_TRUE(z.Reach(""))
 
-  Zel() {
-    const auto path = FindProgram(ZEL_BUILT_BINARY);
-    if (!path) return;
-    pty = std::make_unique<PtySession>(*path, std::vector<std::string>{});
-    modes_before = pty->ModesAtStart();
-    pty->WaitForText("Goodbye");
-    pty->Settle(100);
-  }
-  // Types `keys` and waits for the screen to settle.
-  void Press(std::string_view keys) {
-    ASSERT_TRUE(pty->Send(keys));
-    pty->Settle(120);
-  }
-};
-
-bool Blank(std::uint8_t g) { return g == ' ' || g == 0 || g == 255; }
-
-// Every cell the emulator shows matches the virtual console: the glyph, its
-// colours, and for a blank its background; the cursor too.
-::testing::AssertionResult ShowsConsole(const PtySession& pty, const Console& c) {
-  for (int y = 1; y <= kScreenHeight; ++y) {
-    for (int x = 1; x <= kScreenWidth; ++x) {
-      const Cell want = c.cells[y - 1][x - 1];
-      const char32_t glyph = pty.Glyph(x, y);
-      bool same;
-      if (Blank(want.glyph)) {
-        same = (glyph == U' ' || glyph == 0xA0) && pty.Bg(x, y) == Background(want.attribute);
-      } else {
-        same = glyph == kCp437ToUnicode[want.glyph] && pty.Fg(x, y) == Foreground(want.attribute) &&
-               pty.Bg(x, y) == Background(want.attribute) && pty.Blink(x, y) == Blinks(want.attribute);
-      }
-      if (!same) {
-        return ::testing::AssertionFailure()
-               << "cell " << x << "," << y << ": U+" << std::hex << static_cast<int>(glyph) << std::dec
-               << " fg " << pty.Fg(x, y) << " bg " << pty.Bg(x, y) << ", virtual console has byte "
-               << int(want.glyph) << " attribute 0x" << std::hex << int(want.attribute) << "\n"
-               << pty.ScreenText();
-      }
-    }
-  }
-  if (pty.Cursor() != CellPos{c.cursor_x, c.cursor_y}) {
-    return ::testing::AssertionFailure() << "cursor at " << pty.Cursor() << ", console has " << c.cursor_x
-                                         << "," << c.cursor_y;
-  }
-  return ::testing::AssertionSuccess();
+// Types `keys` as one burst and lets the screen settle, the reader's
+// answer to all of them drawn.
+void Press(ZelSession& z, std::string_view keys) {
+  ASSERT_TRUE(z.pty->Send(keys));
+  z.pty->Settle(120);
+  z.typed += keys;
 }
-
-// The virtual console after the same keys.
-std::unique_ptr<test::Bench> Virtual(std::string_view keys) {
-  auto b = std::make_unique<test::Bench>();
-  b->Type(keys);
-  EXPECT_EQ(test::RunProgram([&] { RunReader(b->c()); }), test::kWaiting);
-  return b;
-}
-
-#define REQUIRE_ZEL(z) \
-  if (!(z).pty) GTEST_SKIP() << "build/zel not found"
 
 TEST(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
-  Zel z;
-  REQUIRE_ZEL(z);
-  EXPECT_TRUE(ShowsConsole(*z.pty, Virtual("")->c()));
+  START_ZEL(z);
   // Spot checks in terms a user sees: the logo's glyphs, the bars' colours.
   EXPECT_EQ(z.pty->Glyph(20, 6), U'\u2584');
   EXPECT_EQ(z.pty->Fg(1, 1), 15);
@@ -98,36 +47,33 @@ TEST(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
 }
 
 TEST(Terminal, HighlightMovesThenEscEndsWithStatusZero) {
-  Zel z;
-  REQUIRE_ZEL(z);
-  z.Press(kRightArrowBytes);
-  EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(kRightArrowBytes)->c()));
+  START_ZEL(z);
+  Press(z, kRightArrowBytes);
+  EXPECT_TRUE(z.Shows());
   EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
-  z.Press(kLeftArrowBytes);
+  Press(z, kLeftArrowBytes);
   EXPECT_EQ(z.pty->Fg(6, 2), 4) << "News is red";
   const std::string before = z.pty->ScreenText();
   ASSERT_TRUE(z.pty->Send("\x1b"));
   EXPECT_EQ(z.pty->WaitExit(), 0);
   EXPECT_EQ(z.pty->ScreenText(), before) << "the screen stays as drawn";
   EXPECT_EQ(z.pty->Cursor(), (CellPos{1, 4}));
-  EXPECT_EQ(z.pty->Modes(), z.modes_before);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
 }
 
 TEST(Terminal, CtrlCEndsWith255AndCaretC) {
-  Zel z;
-  REQUIRE_ZEL(z);
+  START_ZEL(z);
   ASSERT_TRUE(z.pty->Send("\x03"));
   EXPECT_EQ(z.pty->WaitExit(), 255);
   EXPECT_EQ(z.pty->RowText(4).substr(0, 3), "^C ");
   EXPECT_EQ(z.pty->Cursor(), (CellPos{1, 5}));
-  EXPECT_EQ(z.pty->Modes(), z.modes_before);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
 }
 
 // A terminal zel cannot use: status 1, a message that says why (and what
 // to do), and the terminal's modes untouched.
 TEST(Terminal, RefusesATerminalItCannotUse) {
-  const auto path = FindProgram(ZEL_BUILT_BINARY);
-  if (!path) GTEST_SKIP() << "build/zel not found";
+  REQUIRE_ZEL(path);
   struct Refusal {
     const char* what;
     std::string program;
@@ -155,30 +101,36 @@ TEST(Terminal, RefusesATerminalItCannotUse) {
 }
 
 // Every page of every article, read through in the real terminal, against
-// the virtual console at the same point.
-TEST(Terminal, EveryPageOfEveryArticle) {
-  Zel z;
-  REQUIRE_ZEL(z);
-  std::string typed;
+// the virtual console at the same point. A step a line: the keys, and the
+// screen they lead to.
+struct Step {
+  std::string keys;
+  std::string screen;
+};
+std::vector<Step> EveryPage() {
+  std::vector<Step> steps;
   for (int article = 1; article <= kArticles; ++article) {
-    SCOPED_TRACE("article " + std::to_string(article));
+    const std::string name = "article " + std::to_string(article);
     // The first pass starts with nothing highlighted; after an article the
     // end key ("x") has highlighted "News" on the new title screen.
-    const std::string open = std::string(static_cast<std::size_t>(article == 1 ? 1 : article - 1), 'M') + "\r";
-    z.Press(open);
-    typed += open;
-    const int pages = static_cast<int>(TheIssue.articles[static_cast<std::size_t>(article - 1)].pages.size());
-    for (int page = 1; page <= pages; ++page) {
-      SCOPED_TRACE("page " + std::to_string(page));
-      EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(typed)->c()));
-      const std::string turn = page < pages ? "line\r" : "x";
-      z.Press(turn);
-      typed += turn;
-    }
+    steps.push_back({std::string(static_cast<std::size_t>(article == 1 ? 1 : article - 1), 'M') + "\r", name});
+    const std::size_t pages = TheIssue.articles[static_cast<std::size_t>(article - 1)].pages.size();
+    for (std::size_t page = 2; page <= pages; ++page) steps.push_back({"line\r", name + ", page " + std::to_string(page)});
+    steps.push_back({"x", "the title screen after " + name});
+  }
+  return steps;
+}
+
+TEST(Terminal, EveryPageOfEveryArticle) {
+  START_ZEL(z);
+  for (const Step& step : EveryPage()) {
+    SCOPED_TRACE(step.screen);
+    Press(z, step.keys);
+    EXPECT_TRUE(z.Shows());
   }
   ASSERT_TRUE(z.pty->Send("\x1b"));
   EXPECT_EQ(z.pty->WaitExit(), 0);
-  EXPECT_EQ(z.pty->Modes(), z.modes_before);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
 }
 
 // --- Keys at the menu as terminals and links deliver them -------------------
@@ -188,8 +140,7 @@ TEST(Terminal, EveryPageOfEveryArticle) {
 // whose pause the machine stretched near the wait is run again.)
 TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    Zel z;
-    REQUIRE_ZEL(z);
+    START_ZEL(z);
     ASSERT_TRUE(z.pty->Send("\x1b"));
     const auto sent = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(70));
@@ -198,11 +149,12 @@ TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
     if (gap >= std::chrono::milliseconds(90)) continue;
     z.pty->Settle(150);
     EXPECT_EQ(z.pty->WaitExit(0), std::nullopt) << "the reader ended: the Esc was taken alone";
-    EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(kRightArrowBytes)->c()));
+    z.typed = kRightArrowBytes;
+    EXPECT_TRUE(z.Shows());
     EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
     ASSERT_TRUE(z.pty->Send("\x1b"));
     EXPECT_EQ(z.pty->WaitExit(), 0);
-    EXPECT_EQ(z.pty->Modes(), z.modes_before);
+    EXPECT_EQ(z.pty->Modes(), z.Before());
     return;
   }
   GTEST_SKIP() << "the 70 ms pause took 90 ms or more three times";
@@ -213,8 +165,7 @@ TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
 // another at the menu: none ends the reader, and each leaves the screen the
 // virtual console shows.
 TEST(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
-  Zel z;
-  REQUIRE_ZEL(z);
+  START_ZEL(z);
   const char* const keys[] = {
       "\x1bx",                              // Alt-x: highlights News, as any other key
       "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC replies, ended by ST and by BEL
@@ -224,18 +175,16 @@ TEST(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
       "\x1b\r",                             // Alt-Enter: no article opens
       "\x1b[C",                              // and the arrows still work
   };
-  std::string typed;
   for (const char* k : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(k)));
-    z.Press(k);
-    typed += k;
+    Press(z, k);
     EXPECT_EQ(z.pty->WaitExit(0), std::nullopt) << "the reader ended";
-    EXPECT_TRUE(ShowsConsole(*z.pty, Virtual(typed)->c()));
+    EXPECT_TRUE(z.Shows());
   }
   EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
   ASSERT_TRUE(z.pty->Send("\x1b"));
   EXPECT_EQ(z.pty->WaitExit(), 0);
-  EXPECT_EQ(z.pty->Modes(), z.modes_before);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
 }
 
 }  // namespace

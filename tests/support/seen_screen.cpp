@@ -19,7 +19,9 @@ std::string Colour(int colour) {
 std::string Glyph(char32_t glyph) {
   char code[16];
   std::snprintf(code, sizeof code, " (U+%04X)", static_cast<unsigned>(glyph));
-  return "'" + Utf8(glyph) + "'" + code;
+  std::string text(1, '\'');  // appended to, not "'" + ...: that trips -Wrestrict at -O3
+  AppendUtf8(text, glyph);
+  return text.append("'").append(code);
 }
 
 std::string Colours(int fg, int bg, bool blink) {

@@ -24,9 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -36,15 +34,21 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "harness.hpp"
 #include "picture.hpp"
 #include "pty_session.hpp"
+#include "virtual_console.hpp"
 
 extern char** environ;
 
 namespace zel::vt {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::ReadFile;
+using test::SecondsSince;
+using test::WaitUntil;
+using test::Which;
 using picture::kWalkthrough;
 using picture::Stroke;
 
@@ -55,48 +59,6 @@ constexpr int kFirstScreenTimeoutMs = 20000;
 constexpr int kScreenTimeoutMs = 8000;
 
 // ---- Processes, files, sockets ----
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Which(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms, int every_ms = 50) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(every_ms));
-  }
-}
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/zel-vt-XXXXXX";
-    if (mkdtemp(name) != nullptr) path = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
 
 // Starts `argv` with standard input from /dev/null and the rest into `log`.
 pid_t Spawn(std::vector<std::string> argv, const std::string& log) {
@@ -242,74 +204,29 @@ std::optional<VcsaScreen> ParseVcsa(std::string_view hex) {
   return s;
 }
 
-// Blanks in the VGA font: the console holds whichever one zel's byte became.
-bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
-
-std::string Hex(int byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", byte);
-  return text;
-}
-
-// How a cell differs from the virtual console's, "" when it looks the same.
-// The default VGA font is code page 437, so a glyph's font position is its
-// byte. A blank shows only its background (zel leaves the foreground as it
-// was when it draws one), every other cell its whole attribute byte.
-std::string CellDifference(Cell seen, Cell want) {
-  const bool blank = IsBlank(want.glyph);
-  const bool same = blank ? IsBlank(seen.glyph) && Background(seen.attribute) == Background(want.attribute)
-                          : seen == want;
-  if (same) return "";
-  if (seen.glyph == want.glyph || (blank && IsBlank(seen.glyph))) {
-    return "attribute " + Hex(seen.attribute) + ", the virtual console has " + Hex(want.attribute);
+// What the console shows. The default VGA font is code page 437, so a
+// cell's font position is its byte, and its attribute byte holds the PC
+// colours and blink as the virtual console's does.
+test::SeenScreen Seen(const VcsaScreen& vcsa) {
+  test::SeenScreen seen;
+  for (int row = 1; row <= kScreenHeight; ++row) {
+    for (int col = 1; col <= kScreenWidth; ++col) {
+      const Cell cell = vcsa.cells[row - 1][col - 1];
+      seen.At(col, row) = {kCp437ToUnicode[cell.glyph], Foreground(cell.attribute), Background(cell.attribute),
+                           Blinks(cell.attribute)};
+    }
   }
-  return "glyph " + Hex(seen.glyph) + " attribute " + Hex(seen.attribute) + ", the virtual console has glyph " +
-         Hex(want.glyph) + " attribute " + Hex(want.attribute);
+  seen.cursor = {vcsa.cursor_x, vcsa.cursor_y};
+  return seen;
 }
 
-std::string Text(const Screen& cells) {
-  std::string out;
-  for (const auto& row : cells) {
-    for (const Cell cell : row) e2e::AppendUtf8(out, kCp437ToUnicode[cell.glyph]);
-    out += "|\n";
-  }
-  return out;
-}
-
-// The differences as runs of neighbouring cells in a row that differ alike;
-// "" when the console shows what the virtual console holds.
+// How the console differs from the virtual console; "" when it shows what
+// the virtual console holds.
 std::string Differences(const VcsaScreen& seen, const picture::Shot& want) {
   if (seen.rows != kScreenHeight || seen.cols != kScreenWidth) {
     return "  the console is " + std::to_string(seen.cols) + "x" + std::to_string(seen.rows) + ", not 80x25\n";
   }
-  std::ostringstream out;
-  int cells = 0, runs = 0;
-  for (int row = 1; row <= kScreenHeight; ++row) {
-    for (int col = 1; col <= kScreenWidth;) {
-      const std::string what = CellDifference(seen.cells[row - 1][col - 1], want.cells[row - 1][col - 1]);
-      int last = col;
-      while (!what.empty() && last < kScreenWidth &&
-             CellDifference(seen.cells[row - 1][last], want.cells[row - 1][last]) == what) {
-        ++last;
-      }
-      if (!what.empty()) {
-        cells += last - col + 1;
-        if (++runs <= 40) {
-          out << "  row " << row << ", column" << (last > col ? "s " + std::to_string(col) + "-" : " ")
-              << last << ": " << what << "\n";
-        }
-      }
-      col = last + 1;
-    }
-  }
-  if (runs > 40) out << "  ... " << runs << " runs in all\n";
-  if (cells > 0) out << "  " << cells << " cells differ\n";
-  if (seen.cursor_x != want.cursor_x || seen.cursor_y != want.cursor_y) {
-    out << "  cursor (" << seen.cursor_x << "," << seen.cursor_y << "), the virtual console has (" << want.cursor_x
-        << "," << want.cursor_y << ")\n";
-  }
-  const std::string differences = out.str();
-  return differences.empty() ? "" : differences + Text(seen.cells);
+  return test::Differences(Seen(seen), want);
 }
 
 // ---- The machine ----
@@ -459,7 +376,7 @@ class Machine {
     return false;
   }
 
-  TempDir dir_;
+  test::TempDir dir_{"zel-vt"};
   std::string log_;
   pid_t pid_ = -1;
   std::unique_ptr<Lines> serial_, qmp_;
@@ -494,7 +411,7 @@ std::string AwaitScreen(Machine& machine, const picture::Shot& want, int timeout
     const auto seen = machine.ReadScreen();
     if (seen) differences = Differences(*seen, want);
     return seen && differences.empty();
-  }, timeout_ms);
+  }, timeout_ms, 50);
   return differences;
 }
 
@@ -516,10 +433,10 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
           "qemu-system-x86_64 is not installed (the package qemu-system-x86, in scripts/packages.txt)");
   REQUIRE(access(kernel.c_str(), R_OK) == 0,
           "no kernel at " << kernel << ": tests/vt/fetch_kernel.sh " << ZEL_VT_KERNEL_DIR << " fetches it");
-  const auto zel = e2e::FindProgram(ZEL_BUILT_BINARY);
+  const auto zel = test::FindProgram(ZEL_BUILT_BINARY);
   ASSERT_TRUE(zel) << "zel is not built at " << ZEL_BUILT_BINARY;
 
-  TempDir dir;
+  test::TempDir dir("zel-vt");
   ASSERT_FALSE(dir.path.empty());
   const std::string initrd = dir.path + "/initramfs.gz", log = dir.path + "/initramfs.log";
   const int built = RunToEnd({ZEL_VT_INITRAMFS_SCRIPT, *zel, initrd}, log);
@@ -540,7 +457,7 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
   for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
     const picture::Scene& scene = kWalkthrough[i];
     for (const Stroke& key : scene.keys) ASSERT_TRUE(machine->Press(key)) << "qemu took no key";
-    const picture::Shot want = picture::RunReaderWith(picture::KeysUpTo(i));
+    const picture::Shot want = test::VirtualConsoleAfter(picture::KeysUpTo(i));
     want_status = want.exit_status;
     const std::string differences = AwaitScreen(*machine, want, i == 0 ? kFirstScreenTimeoutMs : kScreenTimeoutMs);
     // Later steps still run: each shows what the console makes of its screen.
@@ -549,7 +466,7 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
   }
   ASSERT_TRUE(want_status) << "the virtual console did not end after the walkthrough";
   std::optional<int> status;
-  EXPECT_TRUE(WaitUntil([&] { return (status = machine->ExitStatus()).has_value(); }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return (status = machine->ExitStatus()).has_value(); }, 10000, 50))
       << "zel did not end after Esc";
   EXPECT_EQ(status, want_status);
   std::cout << "walkthrough in " << SecondsSince(walk) << " s\n";

@@ -1,45 +1,31 @@
-// A program run in a pseudo-terminal, its output fed to libvterm, so a test
-// reads back what a terminal emulator would show: glyphs, PC colours, blink,
-// the cursor, and the pty's modes after the program has gone.
+// A program run in a pseudo-terminal, its output fed to libvterm
+// (VtermScreen), so a test reads back what a terminal emulator would show:
+// glyphs, PC colours, blink, the cursor, and the pty's modes after the
+// program has gone. The one launcher of the end-to-end tests and benchmarks.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "seen_screen.hpp"
+#include "utf8.hpp"
+#include "vterm_screen.hpp"
 
-namespace zel::e2e {
-
-// What Fg and Bg give besides the PC colours 0-15.
-inline constexpr int kDefaultColour = -1;  // no SGR colour was set
-inline constexpr int kOtherColour = -2;    // 256-colour index or RGB outside the 16
-
-// A 1-based screen position.
-struct CellPos {
-  int col = 0;
-  int row = 0;
-  friend bool operator==(const CellPos&, const CellPos&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const CellPos& pos) {
-    return out << "(" << pos.col << "," << pos.row << ")";
-  }
-};
+namespace zel::test {
 
 struct PtyOptions {
-  int cols = 80;
-  int rows = 25;
+  int cols = kScreenWidth;
+  int rows = kScreenHeight;
   // Every member has an initializer, so PtyOptions{.cols = 79} draws no warning.
   std::optional<termios> modes{};          // the slave's termios; the kernel's defaults otherwise
-  std::vector<std::string> environment{};  // "NAME=value" sets, a bare "NAME" unsets
+  std::vector<std::string> environment{};  // after kPtyTerminal: "NAME=value" sets, a bare "NAME" unsets
 };
 
 // The program under test: $<override_variable> when set, else `built_path`
@@ -47,9 +33,6 @@ struct PtyOptions {
 // not an executable file, so the caller can skip.
 std::optional<std::string> FindProgram(std::string_view built_path,
                                        const char* override_variable = "ZEL_BINARY");
-
-// Appends the UTF-8 form of code point `c`.
-void AppendUtf8(std::string& out, uint32_t c);
 
 // termios as one comparable string, like `stty -g`: iflag, oflag, cflag,
 // lflag, then every c_cc, in hex, separated by ':'.
@@ -61,8 +44,9 @@ class PtySession {
 
   // Runs `path` (searched in $PATH when it has no '/') with `args` after
   // argv[0], no shell, on the slave of a new pty as its controlling
-  // terminal, with TERM=xterm-256color. Returns once the program has been
-  // exec'd; throws std::system_error when it cannot be.
+  // terminal, in our environment with kPtyTerminal (environment.hpp).
+  // Returns once the program has been exec'd; throws std::system_error when
+  // it cannot be.
   PtySession(std::string path, std::vector<std::string> args, PtyOptions options = {});
   // `/bin/sh -c command`.
   static std::unique_ptr<PtySession> Shell(std::string command, PtyOptions options = {});
@@ -112,21 +96,25 @@ class PtySession {
   // by the time the constructor returns the program may have changed them.
   const std::string& ModesAtStart() const { return modes_at_start_; }
 
+  // What the emulator shows: every cell and the cursor, to hold against the
+  // virtual console (Shows in seen_screen.hpp).
+  SeenScreen Seen() const { return vt_.Seen(); }
+  const VtermScreen& Emulator() const { return vt_; }
   // The screen, 1-based. An empty cell reads as U+0020; the right half of a
   // wide glyph reads as 0.
-  char32_t Glyph(int col, int row) const;
-  std::string RowText(int row) const;  // every column, as UTF-8
-  int Fg(int col, int row) const;      // PC colour 0-15, kDefaultColour, kOtherColour
-  int Bg(int col, int row) const;
-  bool Blink(int col, int row) const;
-  CellPos Cursor() const;
-  bool CursorVisible() const { return cursor_visible_; }
+  char32_t Glyph(int col, int row) const { return vt_.At(col, row).glyph; }
+  std::string RowText(int row) const { return vt_.RowText(row); }  // every column, as UTF-8
+  int Fg(int col, int row) const { return vt_.At(col, row).fg; }  // PC colour 0-15, kDefaultColour, kOtherColour
+  int Bg(int col, int row) const { return vt_.At(col, row).bg; }
+  bool Blink(int col, int row) const { return vt_.At(col, row).blink.value_or(false); }
+  CellPos Cursor() const { return vt_.Cursor(); }
+  bool CursorVisible() const { return vt_.CursorVisible(); }
   // True while a mouse click or move would be reported to the program.
-  bool MouseReports() const { return mouse_reports_; }
+  bool MouseReports() const { return vt_.MouseReports(); }
   // Every row closed by '|', one per line: for failure messages.
   std::string ScreenText() const;
-  int Cols() const { return cols_; }
-  int Rows() const { return rows_; }
+  int Cols() const { return vt_.Cols(); }
+  int Rows() const { return vt_.Rows(); }
 
   // Every byte the program wrote, and the number of read()s that took them.
   const std::string& Output() const { return output_; }
@@ -143,32 +131,33 @@ class PtySession {
     void Close();
     void Reset(int f) { Close(); fd = f; }
   };
-  struct VTermDeleter {
-    void operator()(VTerm* vt) const;
-  };
-
   void Start(const std::string& path, const std::vector<std::string>& args, const PtyOptions& options);
   size_t Exchange(int timeout_ms, bool watch_exit);
   size_t ReadAvailable();
   void WriteQueued();
   bool TryReap();
-  struct Hooks;  // libvterm's callbacks and cell look-ups, in the .cpp
 
-  int cols_;
-  int rows_;
+  VtermScreen vt_;
   Fd master_;
   Fd slave_;   // kept open so the pty and its modes outlive the program
   Fd pidfd_;   // readable once the program has exited; -1 where unsupported
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
   std::string modes_at_start_;
-  std::unique_ptr<VTerm, VTermDeleter> vt_;
-  VTermScreen* screen_ = nullptr;
-  bool cursor_visible_ = true;
-  bool mouse_reports_ = false;
   std::string output_;
   size_t read_chunks_ = 0;
   std::string to_master_;  // typed input and the emulator's replies, not yet written
 };
 
+}  // namespace zel::test
+
+// The end-to-end tests' own namespace sees the launcher as its own.
+namespace zel::e2e {
+using test::CellPos;
+using test::FindProgram;
+using test::FormatModes;
+using test::kDefaultColour;
+using test::kOtherColour;
+using test::PtyOptions;
+using test::PtySession;
 }  // namespace zel::e2e

@@ -88,7 +88,7 @@ Outcome RunProgram(F&& body) {
 
 // 25 rows of 80 glyphs, each closed by '|'.
 std::string ScreenText(const Screen& cells);
-std::string ScreenText(const Console& console);
+inline std::string ScreenText(const Console& console) { return ScreenText(console.cells); }
 // One row's glyphs, without the trailing blanks.
 std::string RowText(const Console& console, int row);
 // 25 rows of one key per cell, then a legend of the keys' attributes.

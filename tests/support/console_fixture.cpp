@@ -41,7 +41,6 @@ std::string ScreenText(const Screen& cells) {
   return out;
 }
 
-std::string ScreenText(const Console& console) { return ScreenText(console.cells); }
 
 std::string RowText(const Console& console, int row) {
   std::string out;

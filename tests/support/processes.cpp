@@ -1,5 +1,7 @@
 #include "processes.hpp"
 
+#include "environment.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,41 +11,18 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string_view>
 #include <thread>
 
-extern char** environ;
-
-namespace zel::e2e {
+namespace zel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Our environment with `changes` ("NAME=value") put in, and with the
-// variables that would tie a child to a tmux or screen we may run inside.
+// Our environment with `changes` put in, and without the variables that
+// would tie a child to a tmux or screen we may run inside.
 std::vector<std::string> Environment(const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  auto name_of = [](std::string_view e) { return e.substr(0, e.find('=')); };
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view name = name_of(*e);
-    bool replaced = name == "TMUX" || name == "TMUX_PANE" || name == "STY" || name == "WINDOW";
-    for (const std::string& c : changes) replaced = replaced || name_of(c) == name;
-    if (!replaced) env.emplace_back(*e);
-  }
-  env.insert(env.end(), changes.begin(), changes.end());
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
+  return EnvironmentWith(Joined({"TMUX", "TMUX_PANE", "STY", "WINDOW"}, changes));
 }
 
 }  // namespace
@@ -57,7 +36,7 @@ bool Child::Start(std::vector<std::string> argv, const std::vector<std::string>&
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   if (output_fd >= 0) posix_spawn_file_actions_adddup2(&actions, output_fd, 3);
-  const int error = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(env).data());
+  const int error = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, PointersTo(argv).data(), PointersTo(env).data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) pid = -1;
   return error == 0;
@@ -93,7 +72,7 @@ Result Run(std::vector<std::string> argv, const std::vector<std::string>& env_ch
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   pid_t pid = -1;
-  const int error = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(env).data());
+  const int error = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, PointersTo(argv).data(), PointersTo(env).data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (error != 0) {
@@ -122,45 +101,9 @@ Result Run(std::vector<std::string> argv, const std::vector<std::string>& env_ch
   return result;
 }
 
-std::string Which(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 std::string VersionOf(std::vector<std::string> argv) {
   const std::string out = Run(std::move(argv)).out;
   return out.substr(0, out.find('\n'));
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms, int every_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(every_ms));
-  }
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-TempDir::TempDir() {
-  char name[] = "/tmp/zel-terminals-XXXXXX";
-  if (mkdtemp(name) != nullptr) path = name;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path.empty()) std::filesystem::remove_all(path, ignored);
-}
-
-}  // namespace zel::e2e
+}  // namespace zel::test

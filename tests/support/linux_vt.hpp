@@ -15,27 +15,18 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.hpp"
 #include "console/renderer.hpp"
+#include "seen_screen.hpp"
+#include "utf8.hpp"
 
 namespace zel::test {
 
-// A glyph that shows only its cell's background.
-constexpr bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
-
-// An ANSI colour number (red first, bright in bit 3) as a PC one (blue first).
-constexpr int PcFromAnsi(int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
-
 class LinuxVt {
  public:
-  struct Shown {
-    char32_t glyph = U' ';
-    int fg = 7, bg = 0;  // PC colour numbers
-    bool blink = false;
-  };
+  using Shown = SeenCell;  // PC colour numbers, blink always told
 
   LinuxVt(int columns = kScreenWidth, int rows = kScreenHeight)
-      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
+      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows), Shown{U' ', 7, 0, false}) {}
 
   void Feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) i = Step(bytes, i);
@@ -43,6 +34,15 @@ class LinuxVt {
 
   const Shown& At(int x, int y) const { return cells_[static_cast<std::size_t>((y - 1) * columns_ + x - 1)]; }
   std::pair<int, int> Cursor() const { return {x_, y_}; }
+  // Every cell and the cursor.
+  SeenScreen Seen() const {
+    SeenScreen seen(columns_, rows_);
+    for (int y = 1; y <= rows_; ++y) {
+      for (int x = 1; x <= columns_; ++x) seen.At(x, y) = At(x, y);
+    }
+    seen.cursor = {x_, y_};
+    return seen;
+  }
 
  private:
   std::size_t Step(std::string_view s, std::size_t i) {
@@ -55,12 +55,10 @@ class LinuxVt {
       case '\a': return i + 1;
       default: break;
     }
-    const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? byte : byte & (0x7F >> length);
-    for (std::size_t k = 1; k < length && i + k < s.size(); ++k) c = (c << 6) | (s[i + k] & 0x3F);
+    const char32_t c = NextUtf8(s, i);
     cells_[static_cast<std::size_t>((y_ - 1) * columns_ + x_ - 1)] = {c, colour_ | (intense_ ? 8 : 0), bg_, blink_};
     x_ = std::min(x_ + 1, columns_);  // autowrap off: the last column keeps the cursor
-    return i + length;
+    return i;
   }
 
   std::size_t Escape(std::string_view s, std::size_t k) {
@@ -130,30 +128,14 @@ class LinuxVt {
 // The VT shows `want` at (x, y): the glyph and its colours, of a blank only
 // the background.
 inline ::testing::AssertionResult VtShows(const LinuxVt& vt, int x, int y, Cell want) {
-  const LinuxVt::Shown& s = vt.At(x, y);
-  const bool blank = IsBlank(want.glyph);
-  const bool same = blank ? (s.glyph == U' ' || s.glyph == 0xA0) && s.bg == Background(want.attribute)
-                          : s.glyph == kCp437ToUnicode[want.glyph] && s.fg == Foreground(want.attribute) &&
-                                s.bg == Background(want.attribute) && s.blink == Blinks(want.attribute);
-  if (same) return ::testing::AssertionSuccess();
-  // One Message, so that std::hex holds for what follows it.
-  return ::testing::AssertionFailure() << (::testing::Message()
-                                           << "the Linux VT shows at " << x << "," << y << " U+" << std::hex
-                                           << static_cast<int>(s.glyph) << std::dec << " fg " << s.fg << " bg "
-                                           << s.bg << (s.blink ? " blinking" : "") << "; wants byte "
-                                           << int(want.glyph) << " attribute 0x" << std::hex
-                                           << int(want.attribute));
+  const std::string difference = CellDifference(vt.At(x, y), want);
+  if (difference.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the Linux VT shows at " << x << "," << y << " " << difference;
 }
 
-// Every cell of `screen` within width x height as the VT shows it.
-inline ::testing::AssertionResult VtShowsScreen(const LinuxVt& vt, const Screen& screen, int width = kScreenWidth,
-                                                int height = kScreenHeight) {
-  for (int y = 1; y <= height; ++y) {
-    for (int x = 1; x <= width; ++x) {
-      if (auto shown = VtShows(vt, x, y, screen[y - 1][x - 1]); !shown) return shown;
-    }
-  }
-  return ::testing::AssertionSuccess();
+// Every cell of `screen` as the VT shows it.
+inline ::testing::AssertionResult VtShowsScreen(const LinuxVt& vt, const Screen& screen) {
+  return Shows(vt.Seen(), screen);
 }
 
 }  // namespace zel::test

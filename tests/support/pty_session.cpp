@@ -6,10 +6,15 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
+#if __has_include(<sys/pidfd.h>)
+extern "C" {  // glibc 2.36's header declares pidfd_open without C linkage for C++
+#include <sys/pidfd.h>
+}
+#else
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -20,9 +25,9 @@
 #include <stdexcept>
 #include <system_error>
 
-extern char** environ;
+#include "environment.hpp"
 
-namespace zel::e2e {
+namespace zel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -45,31 +50,6 @@ int MoveAboveStdio(int fd) {
   close(fd);
   errno = saved;
   return moved;
-}
-
-std::string_view NameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
-
-// Our environment with TERM=xterm-256color, without COLUMNS and LINES (the
-// pty's size is the truth), then `changes`: "NAME=value" sets, "NAME" unsets.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view name = NameOf(*e);
-    if (name != "TERM" && name != "COLUMNS" && name != "LINES") env.emplace_back(*e);
-  }
-  env.emplace_back("TERM=xterm-256color");
-  for (const std::string& change : changes) {
-    std::erase_if(env, [&](const std::string& e) { return NameOf(e) == NameOf(change); });
-    if (change.find('=') != std::string::npos) env.push_back(change);
-  }
-  return env;
-}
-
-std::vector<char*> PointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // The child's start: a session of its own whose controlling terminal is
@@ -99,92 +79,25 @@ struct SpawnSetup {
   }
 };
 
-// The length of the UTF-8 character that `bytes` ends in the middle of, 0
-// when it ends on a whole one.
-size_t IncompleteUtf8Tail(const std::string& bytes) {
-  for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
+// A pidfd for `pid`, readable once it has exited; -1 where the kernel has
+// none (before Linux 5.3).
+int OpenPidfd(pid_t pid) {
+#if __has_include(<sys/pidfd.h>)
+  return pidfd_open(pid, 0);
+#elif defined(SYS_pidfd_open)
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
 }
-
-// ANSI colour order (red = 1) to PC order (blue = 1): bits 0 and 2 swap.
-int AnsiToPc(int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
-
-
-constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;  // libvterm's mark for the cell after a wide glyph
 
 }  // namespace
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-struct PtySession::Hooks {
-  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* s = static_cast<PtySession*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) s->cursor_visible_ = value->boolean != 0;
-    if (prop == VTERM_PROP_MOUSE) s->mouse_reports_ = value->number != VTERM_PROP_MOUSE_NONE;
-    return 1;
-  }
-  // Answers to DA, DSR and the like go back to the program like typed input.
-  static void Reply(const char* bytes, size_t len, void* user) {
-    static_cast<PtySession*>(user)->to_master_.append(bytes, len);
-  }
-  static constexpr VTermScreenCallbacks kScreenCallbacks = [] {
-    VTermScreenCallbacks callbacks{};  // the rest as libvterm does without us
-    callbacks.settermprop = &SetTermProp;
-    return callbacks;
-  }();
-
-  static VTermScreenCell Cell(const PtySession& s, int col, int row) {
-    if (col < 1 || col > s.cols_ || row < 1 || row > s.rows_) {
-      throw std::out_of_range("cell (" + std::to_string(col) + "," + std::to_string(row) + ") is off the screen");
-    }
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(s.screen_, VTermPos{row - 1, col - 1}, &cell);
-    return cell;
-  }
-
-  static int PcColour(const PtySession& s, const VTermColor& colour, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return kDefaultColour;
-    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx < 16 ? AnsiToPc(colour.indexed.idx) : kOtherColour;
-    // An RGB colour: one of the 16 if it matches the palette.
-    for (int ansi = 0; ansi < 16; ++ansi) {
-      VTermColor entry;
-      vterm_state_get_palette_color(vterm_obtain_state(s.vt_.get()), ansi, &entry);
-      vterm_screen_convert_color_to_rgb(s.screen_, &entry);
-      if (entry.rgb.red == colour.rgb.red && entry.rgb.green == colour.rgb.green && entry.rgb.blue == colour.rgb.blue) {
-        return AnsiToPc(ansi);
-      }
-    }
-    return kOtherColour;
-  }
-};
 
 void PtySession::Fd::Close() {
   if (fd >= 0) close(fd);
   fd = -1;
 }
-
-void PtySession::VTermDeleter::operator()(VTerm* vt) const { vterm_free(vt); }
 
 std::optional<std::string> FindProgram(std::string_view built_path, const char* override_variable) {
   const char* chosen = override_variable != nullptr ? std::getenv(override_variable) : nullptr;
@@ -212,7 +125,7 @@ std::string FormatModes(const termios& modes) {
 }
 
 PtySession::PtySession(std::string path, std::vector<std::string> args, PtyOptions options)
-    : cols_(options.cols), rows_(options.rows) {
+    : vt_(options.cols, options.rows) {
   args.insert(args.begin(), path);
   Start(path, args, options);
 }
@@ -223,16 +136,12 @@ std::unique_ptr<PtySession> PtySession::Shell(std::string command, PtyOptions op
 }
 
 void PtySession::Start(const std::string& path, const std::vector<std::string>& args, const PtyOptions& options) {
-  vt_.reset(vterm_new(rows_, cols_));
-  vterm_set_utf8(vt_.get(), 1);
-  vterm_output_set_callback(vt_.get(), &Hooks::Reply, this);
-  screen_ = vterm_obtain_screen(vt_.get());
-  vterm_screen_set_callbacks(screen_, &Hooks::kScreenCallbacks, this);
-  vterm_screen_reset(screen_, 1);
+  // Answers to DA, DSR and the like go back to the program like typed input.
+  vt_.OnReply([this](std::string_view reply) { to_master_.append(reply); });
 
   winsize size{};
-  size.ws_col = static_cast<unsigned short>(cols_);
-  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(options.cols);
+  size.ws_row = static_cast<unsigned short>(options.rows);
   int master = -1;
   int slave = -1;
   if (openpty(&master, &slave, nullptr, options.modes ? &*options.modes : nullptr, &size) != 0) Fail("openpty");
@@ -243,7 +152,7 @@ void PtySession::Start(const std::string& path, const std::vector<std::string>& 
   modes_at_start_ = Modes();
 
   std::vector<std::string> argv_strings = args;
-  std::vector<std::string> env_strings = ChildEnvironment(options.environment);
+  std::vector<std::string> env_strings = EnvironmentWith(Joined(kPtyTerminal, options.environment));
   const std::vector<char*> argv = PointersTo(argv_strings);
   const std::vector<char*> envp = PointersTo(env_strings);
 
@@ -258,7 +167,7 @@ void PtySession::Start(const std::string& path, const std::vector<std::string>& 
     Fail("exec " + path);
   }
   // -1 where the kernel lacks pidfds: WaitExit then looks every 10 ms.
-  pidfd_.Reset(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+  pidfd_.Reset(OpenPidfd(pid_));
 }
 
 PtySession::~PtySession() {
@@ -295,13 +204,8 @@ size_t PtySession::ReadAvailable() {
     const ssize_t n = read(master_.fd, buffer, sizeof buffer);
     if (n > 0) {
       ++read_chunks_;
-      // libvterm 0.1 garbles a UTF-8 character split across two writes
-      // after an escape sequence, so it gets whole characters only; a cut
-      // one waits at the end of output_ for the rest.
-      const size_t from = output_.size() - IncompleteUtf8Tail(output_);
       output_.append(buffer, static_cast<size_t>(n));
-      const size_t to = output_.size() - IncompleteUtf8Tail(output_);
-      vterm_input_write(vt_.get(), output_.data() + from, to - from);
+      vt_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
       total += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -415,9 +319,7 @@ void PtySession::Resize(int cols, int rows) {
   size.ws_col = static_cast<unsigned short>(cols);
   size.ws_row = static_cast<unsigned short>(rows);
   if (master_.fd >= 0 && ioctl(master_.fd, TIOCSWINSZ, &size) != 0) Fail("TIOCSWINSZ");
-  vterm_set_size(vt_.get(), rows, cols);
-  cols_ = cols;
-  rows_ = rows;
+  vt_.Resize(cols, rows);
 }
 
 void PtySession::CloseMaster() {
@@ -437,39 +339,10 @@ std::string PtySession::Modes() const {
   return modes ? FormatModes(*modes) : std::string();
 }
 
-char32_t PtySession::Glyph(int col, int row) const {
-  const uint32_t c = Hooks::Cell(*this, col, row).chars[0];
-  if (c == kWideRightHalf) return 0;
-  return c == 0 ? U' ' : static_cast<char32_t>(c);
-}
-
-std::string PtySession::RowText(int row) const {
-  std::string text;
-  for (int col = 1; col <= cols_; ++col) {
-    const VTermScreenCell cell = Hooks::Cell(*this, col, row);
-    if (cell.chars[0] == kWideRightHalf) continue;
-    if (cell.chars[0] == 0) text += ' ';
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
-  }
-  return text;
-}
-
-int PtySession::Fg(int col, int row) const { return Hooks::PcColour(*this, Hooks::Cell(*this, col, row).fg, true); }
-
-int PtySession::Bg(int col, int row) const { return Hooks::PcColour(*this, Hooks::Cell(*this, col, row).bg, false); }
-
-bool PtySession::Blink(int col, int row) const { return Hooks::Cell(*this, col, row).attrs.blink != 0; }
-
-CellPos PtySession::Cursor() const {
-  VTermPos pos{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-  return {pos.col + 1, pos.row + 1};
-}
-
 std::string PtySession::ScreenText() const {
   std::string text;
-  for (int row = 1; row <= rows_; ++row) text += RowText(row) + "|\n";
+  for (int row = 1; row <= Rows(); ++row) text += RowText(row) + "|\n";
   return text;
 }
 
-}  // namespace zel::e2e
+}  // namespace zel::test

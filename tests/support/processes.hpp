@@ -1,14 +1,13 @@
-// Other programs run from a test: a short command to its end, a program
-// left running in the background, and the waiting around them.
+// Other programs run from a test: a short command to its end, and a
+// program left running in the background.
 #pragma once
 
 #include <sys/types.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-namespace zel::e2e {
+namespace zel::test {
 
 // A program started in the background; ended (SIGTERM, then SIGKILL) and
 // reaped with its object.
@@ -35,24 +34,7 @@ struct Result {
 // Runs a short command to its end, killing it after `timeout_ms`.
 Result Run(std::vector<std::string> argv, const std::vector<std::string>& env_changes = {}, int timeout_ms = 10000);
 
-// The program's path in $PATH, or "".
-std::string Which(const std::string& name);
 // The first line a command prints, for the record of what was tested.
 std::string VersionOf(std::vector<std::string> argv);
 
-// Polls `done` every `every_ms` until it holds; false if it still does not at `timeout_ms`.
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms, int every_ms = 40);
-
-std::string ReadFile(const std::string& path);
-
-// A fresh directory, removed with its contents at the end; `path` is empty
-// when none could be made.
-struct TempDir {
-  std::string path;
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
-
-}  // namespace zel::e2e
+}  // namespace zel::test

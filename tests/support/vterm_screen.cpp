@@ -1,0 +1,118 @@
+#include "vterm_screen.hpp"
+
+#include <vterm.h>
+
+#include <stdexcept>
+
+#include "utf8.hpp"
+
+namespace zel::test {
+
+namespace {
+constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;  // libvterm's mark for the cell after a wide glyph
+}  // namespace
+
+struct VtermScreen::Hooks {
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* s = static_cast<VtermScreen*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) s->cursor_visible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_MOUSE) s->mouse_reports_ = value->number != VTERM_PROP_MOUSE_NONE;
+    return 1;
+  }
+  static void Reply(const char* bytes, size_t len, void* user) {
+    auto* s = static_cast<VtermScreen*>(user);
+    if (s->reply_) s->reply_(std::string_view(bytes, len));
+  }
+  static constexpr VTermScreenCallbacks kScreenCallbacks = [] {
+    VTermScreenCallbacks callbacks{};  // the rest as libvterm does without us
+    callbacks.settermprop = &SetTermProp;
+    return callbacks;
+  }();
+
+  static VTermScreenCell Cell(const VtermScreen& s, int col, int row) {
+    if (col < 1 || col > s.cols_ || row < 1 || row > s.rows_) {
+      throw std::out_of_range("cell (" + std::to_string(col) + "," + std::to_string(row) + ") is off the screen");
+    }
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(s.screen_, VTermPos{row - 1, col - 1}, &cell);
+    return cell;
+  }
+
+  // A PC colour, or kDefaultColour or kOtherColour. An RGB colour is one of
+  // the 16 where it matches the palette.
+  static int PcColour(const VtermScreen& s, const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return kDefaultColour;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx < 16 ? PcFromAnsi(colour.indexed.idx) : kOtherColour;
+    for (int ansi = 0; ansi < 16; ++ansi) {
+      VTermColor entry;
+      vterm_state_get_palette_color(vterm_obtain_state(s.vt_), ansi, &entry);
+      vterm_screen_convert_color_to_rgb(s.screen_, &entry);
+      if (entry.rgb.red == colour.rgb.red && entry.rgb.green == colour.rgb.green && entry.rgb.blue == colour.rgb.blue) {
+        return PcFromAnsi(ansi);
+      }
+    }
+    return kOtherColour;
+  }
+};
+
+VtermScreen::VtermScreen(int cols, int rows) : cols_(cols), rows_(rows), vt_(vterm_new(rows, cols)) {
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &Hooks::Reply, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen_, &Hooks::kScreenCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtermScreen::~VtermScreen() { vterm_free(vt_); }
+
+void VtermScreen::OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
+
+void VtermScreen::Feed(std::string_view bytes) {
+  // libvterm 0.1 garbles a UTF-8 character split across two writes after an
+  // escape sequence, so it gets whole characters only.
+  cut_.append(bytes);
+  const std::size_t whole = cut_.size() - IncompleteUtf8Tail(cut_);
+  vterm_input_write(vt_, cut_.data(), whole);
+  cut_.erase(0, whole);
+}
+
+void VtermScreen::Resize(int cols, int rows) {
+  vterm_set_size(vt_, rows, cols);
+  cols_ = cols;
+  rows_ = rows;
+}
+
+SeenCell VtermScreen::At(int col, int row) const {
+  const VTermScreenCell cell = Hooks::Cell(*this, col, row);
+  const uint32_t c = cell.chars[0];
+  return {c == kWideRightHalf ? U'\0' : c == 0 ? U' ' : static_cast<char32_t>(c), Hooks::PcColour(*this, cell.fg, true),
+          Hooks::PcColour(*this, cell.bg, false), cell.attrs.blink != 0};
+}
+
+std::string VtermScreen::RowText(int row) const {
+  std::string text;
+  for (int col = 1; col <= cols_; ++col) {
+    const VTermScreenCell cell = Hooks::Cell(*this, col, row);
+    if (cell.chars[0] == kWideRightHalf) continue;
+    if (cell.chars[0] == 0) text += ' ';
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+  }
+  return text;
+}
+
+CellPos VtermScreen::Cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.col + 1, pos.row + 1};
+}
+
+SeenScreen VtermScreen::Seen() const {
+  SeenScreen seen(cols_, rows_);
+  for (int row = 1; row <= rows_; ++row) {
+    for (int col = 1; col <= cols_; ++col) seen.At(col, row) = At(col, row);
+  }
+  seen.cursor = Cursor();
+  return seen;
+}
+
+}  // namespace zel::test

@@ -1,0 +1,58 @@
+// A terminal emulator in the test: bytes in, what it shows out, through
+// libvterm (the emulator of neovim and others). PtySession feeds it a
+// program's output; support_test feeds it the renderer's frames directly.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "seen_screen.hpp"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace zel::test {
+
+class VtermScreen {
+ public:
+  VtermScreen(int cols, int rows);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  // What the terminal answers to queries (DA, DSR and the like), as typed input.
+  void OnReply(std::function<void(std::string_view)> reply);
+
+  // Takes bytes as a program wrote them; a UTF-8 character cut at the end
+  // waits for the rest.
+  void Feed(std::string_view bytes);
+  // A new size, as after a resize of the window.
+  void Resize(int cols, int rows);
+
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
+  // 1-based. An empty cell reads as U+0020; the right half of a wide glyph
+  // as 0. Throws std::out_of_range off the screen.
+  SeenCell At(int col, int row) const;
+  std::string RowText(int row) const;  // every column, as UTF-8
+  CellPos Cursor() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  // True while a mouse click or move would be reported to the program.
+  bool MouseReports() const { return mouse_reports_; }
+  // Every cell and the cursor.
+  SeenScreen Seen() const;
+
+ private:
+  struct Hooks;  // libvterm's callbacks and look-ups, in the .cpp
+  int cols_, rows_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  std::function<void(std::string_view)> reply_;
+  std::string cut_;  // the start of a UTF-8 character the last bytes cut
+  bool cursor_visible_ = true;
+  bool mouse_reports_ = false;
+};
+
+}  // namespace zel::test
