@@ -30,8 +30,9 @@
 #include <vector>
 
 #include "cell_pixels.hpp"
-#include "harness.hpp"
 #include "console/cp437.hpp"
+#include "environment.hpp"
+#include "harness.hpp"
 #include "picture.hpp"
 #include "processes.hpp"
 #include "pty_session.hpp"
@@ -129,7 +130,6 @@ std::string Zel() {
                                     << " is listed in scripts/packages.txt, which ./scripts/test " \
                                     << "installs"
 
-const std::vector<std::string> kUtf8Locale = {"LC_ALL=C.UTF-8"};
 
 // ---- tmux ----
 
@@ -181,7 +181,7 @@ struct GnuScreen final : TerminalUnderTest {
   std::unique_ptr<PtySession> pty;
   int hardcopies = 0;
 
-  std::vector<std::string> Env() const { return {"LC_ALL=C.UTF-8", "SCREENDIR=" + screendir}; }
+  std::vector<std::string> Env() const { return Joined(kUtf8Locale, {"SCREENDIR=" + screendir}); }
 
   bool Start(const std::string& zel) {
     mkdir(screendir.c_str(), 0700);
@@ -249,7 +249,7 @@ struct XServer {
   std::string display;
   Child xvfb;
 
-  std::vector<std::string> Env() const { return {"LC_ALL=C.UTF-8", "DISPLAY=" + display}; }
+  std::vector<std::string> Env() const { return Joined(kUtf8Locale, {"DISPLAY=" + display}); }
 
   // False with the reason in `why` when no display comes up.
   bool Start(std::string& why) {
