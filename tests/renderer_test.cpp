@@ -3,8 +3,6 @@
 // holds.
 #include <gtest/gtest.h>
 
-#include <vterm.h>
-
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -15,61 +13,35 @@
 #include "console/cp437.hpp"
 #include "console/renderer.hpp"
 #include "linux_vt.hpp"
+#include "seen_screen.hpp"
+#include "vterm_screen.hpp"
 
 namespace zel {
 namespace {
 
 // libvterm, and the Linux VT's colours beside it.
 struct Emulator {
-  VTerm* vt;
-  VTermScreen* screen;
-  int columns, rows;
+  test::VtermScreen vterm;
   test::LinuxVt linux_vt;
 
-  Emulator(int c, int r) : vt(vterm_new(r, c)), columns(c), rows(r), linux_vt(c, r) {
-    vterm_set_utf8(vt, 1);
-    screen = vterm_obtain_screen(vt);
-    vterm_screen_reset(screen, 1);
-    Feed("\x1b[?7l");
-  }
-  ~Emulator() { vterm_free(vt); }
+  Emulator(int columns, int rows) : vterm(columns, rows), linux_vt(columns, rows) { Feed("\x1b[?7l"); }
   void Feed(std::string_view bytes) {
-    vterm_input_write(vt, bytes.data(), bytes.size());
+    vterm.Feed(bytes);
     linux_vt.Feed(bytes);
   }
-
-  VTermScreenCell At(int x, int y) const {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen, VTermPos{y - 1, x - 1}, &cell);
-    return cell;
-  }
-  static int Pc(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? test::PcFromAnsi(c.indexed.idx) : -1; }
+  test::SeenCell At(int x, int y) const { return vterm.At(x, y); }
   std::pair<int, int> Cursor() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-    return {pos.col + 1, pos.row + 1};
+    const test::CellPos at = vterm.Cursor();
+    return {at.col, at.row};
   }
 };
 
 // Every cell the emulator and the Linux VT show at (x, y) looks like `want`.
 ::testing::AssertionResult Shows(const Emulator& e, int x, int y, Cell want) {
   if (auto vt = test::VtShows(e.linux_vt, x, y, want); !vt) return vt;
-  const VTermScreenCell cell = e.At(x, y);
-  const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-  const bool blank = test::IsBlankGlyph(want.glyph);  // shows only its background, as a space or U+00A0
-  bool same = blank ? glyph == U' ' || glyph == 0xA0 : glyph == kCp437ToUnicode[want.glyph];
-  same = same && Emulator::Pc(cell.bg) == Background(want.attribute);
-  if (!blank) {
-    same = same && Emulator::Pc(cell.fg) == Foreground(want.attribute) &&
-           static_cast<bool>(cell.attrs.blink) == Blinks(want.attribute);
-  }
-  if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << (::testing::Message()
-                                           << "cell " << x << "," << y << " shows U+" << std::hex
-                                           << static_cast<int>(glyph) << " fg " << std::dec
-                                           << Emulator::Pc(cell.fg) << " bg " << Emulator::Pc(cell.bg)
-                                           << "; wants byte " << int(want.glyph) << " attribute 0x"
-                                           << std::hex << int(want.attribute));
+  const std::string difference = test::CellDifference(e.At(x, y), want);
+  if (difference.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "libvterm shows at " << x << "," << y << " " << difference;
 }
 
 struct RendererTest : ::testing::Test {
@@ -143,7 +115,7 @@ TEST_F(RendererTest, WritesOnlyInsideTheScreenAndTheTerminal) {
     for (int y = 1; y <= 30; ++y) {
       for (int x = 1; x <= 100; ++x) {
         if (x <= c.width && y <= c.height) continue;
-        ASSERT_EQ(e.At(x, y).chars[0], U'#') << x << "," << y << " in a " << c.size.columns << "x"
+        ASSERT_EQ(e.At(x, y).glyph, U'#') << x << "," << y << " in a " << c.size.columns << "x"
                                              << c.size.rows << " terminal";
       }
     }
