@@ -443,6 +443,17 @@ constexpr std::string_view kOutsideText = "printf '\\033[2;85Hright\\033[28;1Hbe
   return ::testing::AssertionSuccess();
 }
 
+// A page still exact, the cells outside 80x25 and the terminal's modes as
+// they were, mouse reports off, after Ctrl-C.
+void ExpectAPageThenABreakAsLeft(Zel& z) {
+  EXPECT_TRUE(z.Reach("\r")) << "a page";
+  EXPECT_TRUE(OutsideKept(*z.pty));
+  EXPECT_FALSE(z.pty->MouseReports());
+  ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
+  EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+}
+
 TEST(LeftModes, EveryScreenExactWhateverAnEarlierProgramLeft) {
   REQUIRE_ZEL(path);
   for (const LeftMode& mode : kLeftModes) {
@@ -451,12 +462,7 @@ TEST(LeftModes, EveryScreenExactWhateverAnEarlierProgramLeft) {
     Zel z("/bin/sh", {"-c", script, *path, mode.bytes}, PtyOptions{.cols = 90, .rows = 30});
     EXPECT_TRUE(z.Reach("")) << "the title screen";
     EXPECT_TRUE(z.Reach("M")) << "a highlight";
-    EXPECT_TRUE(z.Reach("\r")) << "a page";
-    EXPECT_TRUE(OutsideKept(*z.pty));
-    EXPECT_FALSE(z.pty->MouseReports());
-    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
-    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
+    ExpectAPageThenABreakAsLeft(z);
   }
 }
 
@@ -476,12 +482,7 @@ TEST(LeftModes, SetWhileStoppedAndRightAgainOnContinue) {
     kill(zel, SIGTSTP);
     ASSERT_TRUE(WaitForOutput(*z.pty, "another program", before_stop));
     EXPECT_TRUE(z.ShowsTyped()) << "repainted on continue";
-    EXPECT_TRUE(z.Reach("\r")) << "a page";
-    EXPECT_TRUE(OutsideKept(*z.pty));
-    EXPECT_FALSE(z.pty->MouseReports());
-    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
-    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
+    ExpectAPageThenABreakAsLeft(z);
   }
 }
 

@@ -369,22 +369,9 @@ int Connect(int port) {
   return fd;
 }
 
-// What comes back on `fd` before it closes (or `timeout_ms` passes).
-std::string Drain(int fd, int timeout_ms = 3000) {
-  std::string got;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  char buffer[256];
-  while (Clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
-bool Closed(int fd, int timeout_ms = 3000) {
+// Reads `fd` until it closes or `timeout_ms` passes; true when it closed.
+// What came back is put in `got`.
+bool ReadUntilClosed(int fd, std::string& got, int timeout_ms = 3000) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   char buffer[256];
   while (Clock::now() < deadline) {
@@ -392,8 +379,21 @@ bool Closed(int fd, int timeout_ms = 3000) {
     if (poll(&p, 1, 50) <= 0) continue;
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) return true;
+    got.append(buffer, static_cast<std::size_t>(n));
   }
   return false;
+}
+
+// What comes back on `fd` before it closes (or `timeout_ms` passes).
+std::string Drain(int fd, int timeout_ms = 3000) {
+  std::string got;
+  ReadUntilClosed(fd, got, timeout_ms);
+  return got;
+}
+
+bool Closed(int fd, int timeout_ms = 3000) {
+  std::string ignored;
+  return ReadUntilClosed(fd, ignored, timeout_ms);
 }
 
 // Every kind of forwarding a client may ask for, all in one session: each
