@@ -24,8 +24,6 @@ constexpr Stroke kToNews[] = {kEnter, kEnter, kEnter, kLeft, kLeft, kLeft, kLeft
 // Esc at the end wait goes back to the title screen, where the menu reads it.
 constexpr Stroke kToEnd[] = {kEsc};
 
-constexpr bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
-
 // The blocks drawn as rectangles, in picture units within the cell.
 struct Block {
   std::uint8_t glyph;
@@ -167,7 +165,7 @@ void Blocks(std::string& out, const Screen& cells) {
   }
 }
 
-bool IsText(std::uint8_t glyph) { return !IsBlank(glyph) && BlockOf(glyph) == nullptr && ShadeOf(glyph) == nullptr; }
+bool IsText(std::uint8_t glyph) { return !IsBlankGlyph(glyph) && BlockOf(glyph) == nullptr && ShadeOf(glyph) == nullptr; }
 
 // Each run of text glyphs in one colour, every glyph placed at its cell.
 void Texts(std::string& out, const Screen& cells) {
@@ -298,7 +296,7 @@ PictureScreen ScreenOf(const Shot& shot) {
       const Cell cell = shot.cells[y][x];
       PictureCell& out = screen.cells[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
       out.bg = Background(cell.attribute);
-      if (!IsBlank(cell.glyph)) {
+      if (!IsBlankGlyph(cell.glyph)) {
         out.glyph = kCp437ToUnicode[cell.glyph];
         out.fg = Foreground(cell.attribute);
       }

@@ -30,11 +30,9 @@ constexpr auto kGlyphs = MakeGlyphs();
 // Rows of cells are compared with memcmp: a cell has no padding.
 static_assert(std::has_unique_object_representations_v<Cell>);
 
-constexpr bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
-
 // Two cells that look the same: a blank shows only its background.
 constexpr bool LooksSame(Cell a, Cell b) {
-  if (IsBlank(a.glyph) && IsBlank(b.glyph)) return Background(a.attribute) == Background(b.attribute);
+  if (IsBlankGlyph(a.glyph) && IsBlankGlyph(b.glyph)) return Background(a.attribute) == Background(b.attribute);
   return a == b;
 }
 
@@ -150,7 +148,7 @@ struct Frame {
   // True when `cell` can be drawn with the pen as it is.
   bool PenFits(Cell cell) const {
     if (!r.pen_known || Background(cell.attribute) != Background(r.pen)) return false;
-    return IsBlank(cell.glyph) ||
+    return IsBlankGlyph(cell.glyph) ||
            (Foreground(cell.attribute) == Foreground(r.pen) && Blinks(cell.attribute) == Blinks(r.pen));
   }
 
@@ -175,7 +173,7 @@ struct Frame {
   // that the VT and terminals that keep 90-97 apart from bold show the same.
   void Pen(Cell cell) {
     const TextAttribute want = cell.attribute;
-    const bool blank = IsBlank(cell.glyph);
+    const bool blank = IsBlankGlyph(cell.glyph);
     if (!r.pen_known) {
       PutPen(out, want);
     } else {

@@ -32,4 +32,8 @@ struct Cell {
   friend constexpr bool operator==(Cell, Cell) = default;
 };
 
+// A glyph that shows nothing but its cell's background: blank, null and
+// no-break space. Terminals show them all alike.
+constexpr bool IsBlankGlyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
+
 }  // namespace zel

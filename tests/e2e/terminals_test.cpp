@@ -218,7 +218,7 @@ struct GnuScreen final : TerminalUnderTest {
       std::string line, expected;
       std::getline(lines, line);
       for (const Cell cell : want.cells[row - 1]) {
-        expected += test::IsBlankGlyph(cell.glyph) ? ' ' : static_cast<char>(kCp437ToUnicode[cell.glyph] & 0xFF);
+        expected += IsBlankGlyph(cell.glyph) ? ' ' : static_cast<char>(kCp437ToUnicode[cell.glyph] & 0xFF);
       }
       expected.erase(expected.find_last_not_of(' ') + 1);
       if (line != expected) out += "  hardcopy row " + std::to_string(row) + " differs from the virtual console\n";

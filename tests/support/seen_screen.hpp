@@ -25,8 +25,6 @@ inline constexpr int kOtherColour = -2;    // a 256-colour index or RGB outside 
 // by the renderer's own table.
 constexpr int PcFromAnsi(int ansi) { return AnsiColour(ansi & 7) | (ansi & 8); }
 
-// The glyphs that show only their background: blank, null and no-break space.
-constexpr bool IsBlankGlyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
 
 // A 1-based screen position.
 struct CellPos {
