@@ -53,10 +53,10 @@ using Clock = std::chrono::steady_clock;
 using picture::Stroke;
 using test::PtySession;
 
-constexpr Stroke kRight{Stroke::Right};
-constexpr Stroke kLeft{Stroke::Left};
-constexpr Stroke kEnter{Stroke::Enter};
-constexpr Stroke kEsc{Stroke::Esc};
+using picture::kEnter;
+using picture::kEsc;
+using picture::kLeft;
+using picture::kRight;
 constexpr int kSkip = 77;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

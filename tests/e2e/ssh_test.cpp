@@ -43,9 +43,9 @@ using test::Figure;
 using picture::Stroke;
 using test::KeyBytes;
 
-constexpr Stroke kRight{Stroke::Right};
-constexpr Stroke kLeft{Stroke::Left};
-constexpr Stroke kEnter{Stroke::Enter};
+using picture::kEnter;
+using picture::kLeft;
+using picture::kRight;
 constexpr std::string_view kSsh = "/usr/bin/ssh";
 constexpr std::string_view kNoTerminal = "zel: standard input and output must be a terminal";
 
