@@ -163,6 +163,21 @@ pid_t ChildZel(pid_t ancestor, int timeout_ms = 5000) {
 
 // The check every test here applies to zel's output, on streams that are
 // and are not what zel may send.
+// What a test holds the output to, besides the screens it reached.
+enum class Written { kNotLooked, kZelsOwn, kZelsOwnInside80x25 };
+
+// Ctrl-C ends zel with the break status and the terminal's modes as they
+// were before it, having written only text and its own sequences (within
+// 80x25 when so asked).
+void ExpectBreakToLeaveTheTerminalAsFound(Zel& z, Written written) {
+  ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
+  EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+  if (written != Written::kNotLooked) {
+    EXPECT_TRUE(CleanStream(z.pty->Output(), written == Written::kZelsOwnInside80x25));
+  }
+}
+
 TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
   const std::string zel_like =
       "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b[?9l\x1b[?1000l\x1b[?1015l"
@@ -257,10 +272,7 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode again";
     EXPECT_TRUE(z.Reach(keys));
 
-    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
-    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
-    EXPECT_TRUE(CleanStream(z.pty->Output(), false));
+    ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwn);
   }
 }
 
@@ -290,10 +302,7 @@ TEST(Signals, WinchStormWhileReadingChangesNothing) {
     EXPECT_TRUE(z.Reach(keys.substr(sent)));
     EXPECT_TRUE(z.pty->Settle());
     EXPECT_TRUE(z.ShowsTyped(0)) << "after the storm";
-    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
-    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
-    EXPECT_TRUE(CleanStream(z.pty->Output()));
+    ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwnInside80x25);
   }
   Figure("SIGWINCH per storm", std::to_string(kSignals));
 }
@@ -449,9 +458,7 @@ void ExpectAPageThenABreakAsLeft(Zel& z) {
   EXPECT_TRUE(z.Reach("\r")) << "a page";
   EXPECT_TRUE(OutsideKept(*z.pty));
   EXPECT_FALSE(z.pty->MouseReports());
-  ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
-  EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
-  EXPECT_EQ(z.pty->Modes(), z.Before());
+  ExpectBreakToLeaveTheTerminalAsFound(z, Written::kNotLooked);
 }
 
 TEST(LeftModes, EveryScreenExactWhateverAnEarlierProgramLeft) {
@@ -549,10 +556,7 @@ TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
       EXPECT_TRUE(z.ShowsTyped()) << "keys while small";
       z.pty->Resize(kScreenWidth, kScreenHeight);
       EXPECT_TRUE(z.ShowsTyped()) << "enlarged again";
-      ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
-      EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
-      EXPECT_EQ(z.pty->Modes(), z.Before());
-      EXPECT_TRUE(CleanStream(z.pty->Output(), false));
+      ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwn);
     }
   }
 }
@@ -581,10 +585,7 @@ TEST(Resize, StormOfSizesEndsWithTheLastOne) {
       z.pty->Pump(0);
     }
     EXPECT_TRUE(z.Reach(keys)) << "after " << kResizes << " resizes";
-    ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
-    EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
-    EXPECT_TRUE(CleanStream(z.pty->Output(), false));
+    ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwn);
   }
 }
 
@@ -784,10 +785,7 @@ TEST(HostileInput, MegabytePasteAtAPageBreak) {
 
   EXPECT_EQ(shown, kLineCapacity) << "the line holds 126 characters, no more";
   EXPECT_LT(peak_after - peak_before, 1024) << "peak memory grew by " << peak_after - peak_before << " kB";
-  ASSERT_TRUE(z.pty->Send(test::kCtrlCBytes));
-  EXPECT_EQ(z.pty->WaitExit(), kBreakStatus);
-  EXPECT_EQ(z.pty->Modes(), z.Before());
-  EXPECT_TRUE(CleanStream(z.pty->Output()));
+  ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwnInside80x25);
   char text[160];
   std::snprintf(text, sizeof text, "%.3f s to the next page; VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB", seconds,
                 rss_before, rss_after, peak_before, peak_after);
