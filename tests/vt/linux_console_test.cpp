@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -36,6 +35,7 @@
 #include "console/cp437.hpp"
 #include "harness.hpp"
 #include "picture.hpp"
+#include "processes.hpp"
 #include "pty_session.hpp"
 #include "virtual_console.hpp"
 
@@ -59,30 +59,6 @@ constexpr int kFirstScreenTimeoutMs = 20000;
 constexpr int kScreenTimeoutMs = 8000;
 
 // ---- Processes, files, sockets ----
-
-// Starts `argv` with standard input from /dev/null and the rest into `log`.
-pid_t Spawn(std::vector<std::string> argv, const std::string& log) {
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  const int error = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
-}
-
-// Runs `argv` to its end; its exit status, -1 when it could not run.
-int RunToEnd(std::vector<std::string> argv, const std::string& log) {
-  const pid_t pid = Spawn(std::move(argv), log);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Fd {
   int fd = -1;
@@ -295,8 +271,7 @@ class Machine {
         "-chardev", "socket,id=serial,path=" + dir_.path + "/serial", "-serial", "chardev:serial",
         "-chardev", "socket,id=qmp,path=" + dir_.path + "/qmp", "-mon", "chardev=qmp,mode=control"};
     if (accel == "kvm") argv.insert(argv.begin() + 3, {"-accel", "tcg"});  // should KVM fail to start
-    pid_ = Spawn(argv, log_);
-    const int serial = pid_ < 0 ? -1 : Accept(serial_listener.fd, 20000);
+    const int serial = qemu_.Start(argv, {}, -1, log_) ? Accept(serial_listener.fd, 20000) : -1;
     const int qmp = serial < 0 ? -1 : Accept(qmp_listener.fd, 20000);
     serial_ = std::make_unique<Lines>(serial);
     qmp_ = std::make_unique<Lines>(qmp);
@@ -314,15 +289,11 @@ class Machine {
     return true;
   }
 
+  // The guest is told to power off; qemu is stopped should it not end.
   ~Machine() {
-    if (pid_ <= 0) return;
+    if (!qemu_.Running()) return;
     if (serial_) serial_->Send("off\n");
-    int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5000, 20);
-    if (!ended) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
+    WaitUntil([&] { return !qemu_.Running(); }, 5000, 20);
   }
 
   // The kernel's console drivers, as /sys/class/vtconsole names them.
@@ -378,7 +349,7 @@ class Machine {
 
   test::TempDir dir_{"zel-vt"};
   std::string log_;
-  pid_t pid_ = -1;
+  test::Child qemu_;
   std::unique_ptr<Lines> serial_, qmp_;
   int screens_ = 0;
   std::string console_drivers_;
@@ -438,10 +409,10 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
 
   test::TempDir dir("zel-vt");
   ASSERT_FALSE(dir.path.empty());
-  const std::string initrd = dir.path + "/initramfs.gz", log = dir.path + "/initramfs.log";
-  const int built = RunToEnd({ZEL_VT_INITRAMFS_SCRIPT, *zel, initrd}, log);
-  REQUIRE(built != 2, ReadFile(log));
-  ASSERT_EQ(built, 0) << ReadFile(log);
+  const std::string initrd = dir.path + "/initramfs.gz";
+  const test::Result built = test::Run({ZEL_VT_INITRAMFS_SCRIPT, *zel, initrd}, {}, 120000);
+  REQUIRE(built.status != 2, built.out);
+  ASSERT_EQ(built.status, 0) << built.out;
 
   std::cout << "kernel: " << ReadFile(std::string(ZEL_VT_KERNEL_DIR) + "/vmlinuz.package");
   const auto start = Clock::now();
