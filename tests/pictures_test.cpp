@@ -2,22 +2,17 @@
 // what their titles say, and in an SVG form that reads back cell for cell.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "harness.hpp"
 #include "picture.hpp"
 
 namespace zel::picture {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadFile;
 
 // The text of one screen row (1-based); with `only` >= 0 just the glyphs in
 // that colour, other cells as blanks.
