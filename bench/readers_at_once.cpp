@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "fuzz/terminal_stream.hpp"
+#include "harness.hpp"
 #include "picture.hpp"
 #include "pty_session.hpp"
 #include "ssh_server.hpp"
@@ -108,13 +109,6 @@ std::vector<Step> Walkthrough() {
 
 // ---------------------------------------------------------------- /proc
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 long Field(const std::string& text, const char* name) {
   const std::size_t at = text.find(name);
   return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(name));
@@ -131,13 +125,13 @@ struct ProcFigures {
 ProcFigures Sample(pid_t pid, bool with_children = false) {
   ProcFigures f;
   const std::string dir = "/proc/" + std::to_string(pid);
-  f.peak_kb = Field(Slurp(dir + "/status"), "VmHWM:");
-  f.pss_kb = Field(Slurp(dir + "/smaps_rollup"), "\nPss:");
+  f.peak_kb = Field(test::ReadFile(dir + "/status"), "VmHWM:");
+  f.pss_kb = Field(test::ReadFile(dir + "/smaps_rollup"), "\nPss:");
   long long on_cpu_ns = 0;
-  std::istringstream(Slurp(dir + "/schedstat")) >> on_cpu_ns;
+  std::istringstream(test::ReadFile(dir + "/schedstat")) >> on_cpu_ns;
   f.cpu_ms = static_cast<double>(on_cpu_ns) / 1e6;
   if (with_children) {
-    const std::string stat = Slurp(dir + "/stat");
+    const std::string stat = test::ReadFile(dir + "/stat");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     long ticks = 0;
@@ -175,7 +169,7 @@ class Census {
   void WatchStartups() {
     const std::string path = "/proc/" + std::to_string(server_.Listener()) + "/cmdline";
     while (!stop_) {
-      const std::string title = Slurp(path);
+      const std::string title = test::ReadFile(path);
       const std::size_t at = title.find("[listener] ");
       if (at != std::string::npos) startups_ = std::max(startups_.load(), std::atoi(title.c_str() + at + 11));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -463,7 +457,7 @@ Summary RunReaders(int readers, const Options& o, const std::string& zel, std::s
   std::string pam;
   if (o.without_motd) {
     pam = "/tmp/zel-bench-pam-sshd";
-    std::istringstream in(Slurp("/etc/pam.d/sshd"));
+    std::istringstream in(test::ReadFile("/etc/pam.d/sshd"));
     std::ofstream out(pam);
     for (std::string line; std::getline(in, line);) {
       if (line.find("pam_motd") == std::string::npos) out << line << "\n";
@@ -517,7 +511,7 @@ Summary RunReaders(int readers, const Options& o, const std::string& zel, std::s
   // (accepting, forking) is its own time; the rest is counted above.
   for (int i = 0; i < 500 && !server.Sessions().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   long long own_ns = 0;
-  std::istringstream(Slurp("/proc/" + std::to_string(server.Listener()) + "/schedstat")) >> own_ns;
+  std::istringstream(test::ReadFile("/proc/" + std::to_string(server.Listener()) + "/schedstat")) >> own_ns;
   summary.listener_cpu_ms = static_cast<double>(own_ns) / 1e6;
   return summary;
 }

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,6 +30,7 @@
 
 #include "console/key_decoder.hpp"
 #include "content/issue.hpp"
+#include "harness.hpp"
 #include "pty_session.hpp"
 #include "screen_floor.hpp"
 
@@ -59,13 +59,6 @@ long long Field(const std::string& text, const char* name) {
   return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + std::strlen(name));
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 ProcSample Sample(pid_t pid) {
   ProcSample s;
   clockid_t clock;
@@ -74,12 +67,12 @@ ProcSample Sample(pid_t pid) {
     s.cpu_ns = ts.tv_sec * 1000000000LL + ts.tv_nsec;
   }
   const std::string dir = "/proc/" + std::to_string(pid);
-  s.writes = Field(Slurp(dir + "/io"), "syscw:");
-  const std::string status = Slurp(dir + "/status");
+  s.writes = Field(test::ReadFile(dir + "/io"), "syscw:");
+  const std::string status = test::ReadFile(dir + "/status");
   s.switches = Field(status, "\nvoluntary_ctxt_switches:") + Field(status, "nonvoluntary_ctxt_switches:");
   s.peak_kb = Field(status, "VmHWM:");
   long long on_cpu = 0, waited = 0;
-  std::istringstream(Slurp(dir + "/schedstat")) >> on_cpu >> waited >> s.runs;
+  std::istringstream(test::ReadFile(dir + "/schedstat")) >> on_cpu >> waited >> s.runs;
   return s;
 }
 

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -36,6 +35,7 @@ namespace {
 using test::CleanStream;
 using test::Clock;
 using test::Figure;
+using test::ReadFile;
 using test::SecondsSince;
 using test::VirtualConsoleAfter;
 using Zel = test::ZelSession;
@@ -98,8 +98,7 @@ std::string Report(int code, int site) {
 
 // A process's numbers from /proc: its state letter, CPU time and memory.
 std::string ProcStat(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = text.rfind(')');
   return close == std::string::npos ? std::string() : text.substr(close + 2);
 }
@@ -117,7 +116,7 @@ long CpuMs(pid_t pid) {  // user + system time
   return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 long StatusKb(pid_t pid, const std::string& name) {  // VmRSS, VmHWM, ...
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/status"));
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
   }
@@ -148,9 +147,9 @@ pid_t ChildZel(pid_t ancestor, int timeout_ms = 5000) {
     while (!pending.empty()) {
       const pid_t parent = pending.back();
       pending.pop_back();
-      std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+      std::istringstream in(ReadFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
       for (pid_t child; in >> child;) {
-        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::istringstream comm(ReadFile("/proc/" + std::to_string(child) + "/comm"));
         std::string name;
         if (comm >> name && name == "zel") return child;
         pending.push_back(child);
@@ -321,7 +320,7 @@ TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
     usleep(1000);
   }
   usleep(200000);
-  std::ifstream syscall("/proc/" + std::to_string(zel) + "/syscall");
+  std::istringstream syscall(ReadFile("/proc/" + std::to_string(zel) + "/syscall"));
   std::string number;
   if (!(syscall >> number)) GTEST_SKIP() << "cannot see what zel waits in (/proc/<pid>/syscall)";
   ASSERT_EQ(number, std::to_string(SYS_write)) << "zel is not blocked in write(2)";
