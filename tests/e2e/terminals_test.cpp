@@ -243,11 +243,20 @@ struct GnuScreen final : TerminalUnderTest {
 
 // ---- xterm under Xvfb ----
 
-// An X server of our own, on a display it picks.
+// An X server of our own, on a display it picks. It does not reset when its
+// last client leaves: each `xdotool search` that polls for the xterm window
+// is a client that comes and goes, and a reset drops the connection of an
+// xterm that arrives during it ("Can't open display").
 struct XServer {
   TempDir dir{"zel-terminals"};
   std::string display;
   Child xvfb;
+  std::string log = dir.path + "/xvfb.log";
+
+  // Whether the server still runs, and what it said: for a client that found no server.
+  std::string State() {
+    return "; Xvfb on " + display + (xvfb.Running() ? " runs" : " has ended") + ", its log: " + ReadFile(log);
+  }
 
   std::vector<std::string> Env() const { return Joined(kUtf8Locale, {"DISPLAY=" + display}); }
 
@@ -258,9 +267,8 @@ struct XServer {
       why = "no temporary directory or pipe";
       return false;
     }
-    const std::string log = dir.path + "/xvfb.log";
-    const bool started = xvfb.Start({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-                                    {}, fds[1], log);
+    const bool started = xvfb.Start(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"}, {}, fds[1], log);
     close(fds[1]);
     std::string number;
     if (started) {
@@ -286,14 +294,14 @@ struct XServer {
 // its 16 colours those of a VGA; keys come from xdotool (XTEST), the screen
 // from xwd.
 struct Xterm final : TerminalUnderTest {
-  const XServer& x;
+  XServer& x;
   TempDir dir{"zel-terminals"};
   std::string status_file = dir.path + "/status";
   std::string title;
   std::string window;
   Child xterm;
 
-  Xterm(const XServer& server, int n) : x(server), title("zel-terminals-test-" + std::to_string(n)) {}
+  Xterm(XServer& server, int n) : x(server), title("zel-terminals-test-" + std::to_string(n)) {}
 
   bool Start(const std::string& zel, const std::vector<std::string>& font) {
     std::vector<std::string> args = {"xterm", "-u8", "-geometry", "80x25+0+0", "-b", "0", "-bw", "0", "+sb",
@@ -314,7 +322,7 @@ struct Xterm final : TerminalUnderTest {
       window = r.out.substr(0, r.out.find('\n'));
       return r.status == 0 && !window.empty();
     }, 20000, 100);
-    EXPECT_TRUE(found) << "no xterm window came up: " << ReadFile(log);
+    EXPECT_TRUE(found) << "no xterm window came up: " << ReadFile(log) << x.State();
     if (!found) return false;
     // The pointer over the window gives it the keyboard (there is no window manager).
     const Result r = Run({"xdotool", "mousemove", "--window", window, "20", "20"}, x.Env());
