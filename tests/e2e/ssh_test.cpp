@@ -539,7 +539,8 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     EXPECT_TRUE(test::WaitUntil([&] { return std::none_of(session.begin(), session.end(), [&](pid_t p) { return !gone(p); }); }, 3000, 1))
         << "processes of the session are left";
     const double all_ms = MsSince(start);
-    EXPECT_TRUE(server.Sessions().empty());
+    // An ended process stays a zombie below the listener until sshd reaps it.
+    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "sshd reaps no session";
     double spent = 0;
     for (std::size_t i = 0; i < session.size(); ++i) spent += cpu_last[i] - cpu_before[i];
     EXPECT_LT(spent, 200) << "CPU time of the session's processes after the cut, ms";
