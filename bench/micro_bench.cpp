@@ -11,9 +11,9 @@
 #include "console/key_decoder.hpp"
 #include "console/renderer.hpp"
 #include "content/issue.hpp"
-#include "shell/menu.hpp"
-#include "shell/reader.hpp"
-#include "viewer/pager.hpp"
+#include "reader/menu.hpp"
+#include "reader/reader.hpp"
+#include "reader/pager.hpp"
 
 namespace zel {
 namespace {
@@ -58,7 +58,7 @@ struct Rig {
 void BM_RenderFullScreenChange(benchmark::State& state) {
   Rig title, page;
   DrawTitleScreen(*title.console);
-  ShowPage(*page.console, TheIssue.articles[1].pages[0]);
+  ShowPage(*page.console, kIssue.articles[1].pages[0]);
   auto renderer = std::make_unique<Renderer>();
   long long bytes = 0;
   for (auto _ : state) {
@@ -66,7 +66,7 @@ void BM_RenderFullScreenChange(benchmark::State& state) {
     bytes += static_cast<long long>(RenderFrame(*renderer, page.console->cells, 1, 25, {80, 25}, false).size());
   }
   state.SetItemsProcessed(state.iterations() * 2);
-  state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / (2.0 * state.iterations()));
+  state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / (2.0 * static_cast<double>(state.iterations())));
 }
 BENCHMARK(BM_RenderFullScreenChange);
 
@@ -84,7 +84,7 @@ void BM_RenderRandomRepaint(benchmark::State& state) {
     bytes += static_cast<long long>(RenderFrame(*renderer, screen, 1, 1, {80, 25}, false).size());
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / state.iterations());
+  state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RenderRandomRepaint);
 
@@ -102,7 +102,7 @@ void BM_MenuRedrawPresent(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["bytes/frame"] =
-      benchmark::Counter(static_cast<double>(rig.terminal.written - before) / state.iterations());
+      benchmark::Counter(static_cast<double>(rig.terminal.written - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_MenuRedrawPresent);
 
@@ -150,7 +150,7 @@ void BM_KeyDecoderMixedMiB(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(input.size()));
-  state.counters["keys"] = benchmark::Counter(static_cast<double>(entries) / state.iterations());
+  state.counters["keys"] = benchmark::Counter(static_cast<double>(entries) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_KeyDecoderMixedMiB)->Unit(benchmark::kMillisecond);
 
@@ -164,7 +164,7 @@ std::string Paste() {
   while (paste.size() < kMiB) {
     const int length = static_cast<int>(random() % 200);
     for (int i = 0; i < length; ++i) {
-      const unsigned r = random() % 100;
+      const auto r = random() % 100;
       paste += r == 0 ? '\x08' : r == 1 ? '\x04' : r == 2 ? '\x06' : static_cast<char>(' ' + random() % 95);
     }
     paste += '\r';
@@ -188,7 +188,7 @@ void BM_LineEditorPasteMiB(benchmark::State& state) {
     frames += rig.terminal.writes - writes;
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(paste.size()));
-  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / state.iterations());
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_LineEditorPasteMiB)->Unit(benchmark::kMillisecond);
 

@@ -288,11 +288,11 @@ void Read(Run& run, int index, Arrival& arrival, ReaderFigures& f) {
       std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(pause * 1000 * run.pause_scale)));
       if (step.kind == Kind::Leave) {
         // The last page is on the screen: what the session has cost so far.
-        const std::vector<pid_t> session = run.census.Session(port);
-        if (session.size() == 3) {
-          f.zel = Sample(session[0]);
-          f.sshd_child = Sample(session[1]);
-          f.sshd_monitor = Sample(session[2], true);
+        const std::vector<pid_t> processes = run.census.Session(port);
+        if (processes.size() == 3) {
+          f.zel = Sample(processes[0]);
+          f.sshd_child = Sample(processes[1]);
+          f.sshd_monitor = Sample(processes[2], true);
           f.client = Sample(pty.Pid());
           f.sampled = true;
         }

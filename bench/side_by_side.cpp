@@ -204,7 +204,7 @@ class Run {
     f.floor = Floor(blank_, after);
     f.changed = ChangedCells(blank_, after);
     f.latency_ms = Ms(last - start_);
-    f.cpu_us = s.cpu_ns / 1000.0;
+    f.cpu_us = static_cast<double>(s.cpu_ns) / 1000.0;
     if (spawn_ms) *spawn_ms = f.latency_ms;
     return f;
   }
@@ -225,7 +225,7 @@ class Run {
     f.floor = Floor(before, after);
     f.changed = ChangedCells(before, after);
     f.latency_ms = f.bytes > 0 ? Ms(last - sent) : 0;
-    f.cpu_us = (s1.cpu_ns - s0.cpu_ns) / 1000.0;
+    f.cpu_us = static_cast<double>(s1.cpu_ns - s0.cpu_ns) / 1000.0;
     return f;
   }
 
@@ -238,7 +238,7 @@ class Run {
     }
     mirror_.Follow(session_.Output());
     const ProcSample s1 = Sample(Pid());
-    return {std::move(where), seconds, (s1.cpu_ns - s0.cpu_ns) / 1e6, s1.switches - s0.switches, s1.runs - s0.runs,
+    return {std::move(where), seconds, static_cast<double>(s1.cpu_ns - s0.cpu_ns) / 1e6, s1.switches - s0.switches, s1.runs - s0.runs,
             static_cast<long long>(session_.Output().size() - offset)};
   }
 
@@ -247,7 +247,7 @@ class Run {
     const long long before = Sample(Pid()).cpu_ns;
     session_.Send(key);
     Quiet(options_.key_quiet_ms, Clock::now());
-    return (Sample(Pid()).cpu_ns - before) / 1000.0;
+    return static_cast<double>(Sample(Pid()).cpu_ns - before) / 1000.0;
   }
 
   // CPU per key, the median over keys typed one at a time, each drawn
@@ -492,7 +492,7 @@ std::string Fixed(double v, int decimals) {
 std::string BytesAndRatio(const StepFigures* s) {
   if (!s) return "-";
   std::string text = std::to_string(s->bytes) + " / " + std::to_string(s->floor);
-  if (s->floor > 0) text += " = " + Fixed(static_cast<double>(s->bytes) / s->floor, 2) + "x";
+  if (s->floor > 0) text += " = " + Fixed(static_cast<double>(s->bytes) / static_cast<double>(s->floor), 2) + "x";
   return text;
 }
 
@@ -573,7 +573,7 @@ void PrintSteps(const ProgramFigures& f) {
               "latency ms", "CPU us");
   for (const StepFigures& s : f.steps) {
     std::printf("  %-32s %8lld %6lld %6ld %7s %6d %10.3f %10.1f\n", s.label.c_str(), s.bytes, s.writes, s.floor,
-                s.floor > 0 ? Fixed(static_cast<double>(s.bytes) / s.floor, 3).c_str() : "-", s.changed,
+                s.floor > 0 ? Fixed(static_cast<double>(s.bytes) / static_cast<double>(s.floor), 3).c_str() : "-", s.changed,
                 s.latency_ms, s.cpu_us);
   }
   for (const IdleFigures& i : f.idle) {
@@ -602,7 +602,7 @@ void PrintGoals(const std::vector<ProgramFigures>& all) {
   auto goal = [](bool met, const std::string& what) { std::printf("  %s  %s\n", met ? "met   " : "MISSED", what.c_str()); };
   auto ratio = [&](const std::string& label, double most) {
     const StepFigures* s = zel.Find(label);
-    goal(s && s->floor > 0 && s->bytes <= most * s->floor, label + ": " + BytesAndRatio(s) + " (at most " + Fixed(most, 1) + "x)");
+    goal(s && s->floor > 0 && static_cast<double>(s->bytes) <= most * static_cast<double>(s->floor), label + ": " + BytesAndRatio(s) + " (at most " + Fixed(most, 1) + "x)");
   };
   std::printf("\ngoals for zel:\n");
   ratio(kMenuMove, 1.2);
@@ -645,7 +645,7 @@ std::vector<std::string> MissedByteGoals(const ProgramFigures& zel) {
   std::vector<std::string> missed;
   auto ratio = [&](const std::string& label, double most) {
     const StepFigures* s = zel.Find(label);
-    if (!s || s->floor <= 0 || s->bytes > most * s->floor) {
+    if (!s || s->floor <= 0 || static_cast<double>(s->bytes) > most * static_cast<double>(s->floor)) {
       missed.push_back(label + ": " + BytesAndRatio(s) + ", goal " + Fixed(most, 1) + "x");
     }
   };
@@ -674,7 +674,7 @@ std::optional<std::string> InPath(const std::string& name) {
 std::string WriteLessText() {
   std::string text;
   int lines = 0;
-  for (const Article& article : TheIssue.articles) {
+  for (const Article& article : kIssue.articles) {
     for (const Page& page : article.pages) {
       for (const PageItem& item : page.items) {
         if (item.kind == PageItem::Kind::StartRow) continue;
@@ -761,7 +761,7 @@ int Main(int argc, char** argv) {
       }
       Program program{peer.name, *path, peer.args, MenuReady};
       if (std::string(peer.name) == "less") {
-        const std::string first_line(TheIssue.articles[0].pages[0].items[0].text);
+        const std::string first_line(kIssue.articles[0].pages[0].items[0].text);
         program.ready = [first_line](const Picture& p) { return Shows(p, first_line); };
       }
       all.push_back(Measure(program, peer.scenario, o));

@@ -4,7 +4,7 @@
 
 #include "console/console.hpp"
 #include "console/linux_terminal.hpp"
-#include "shell/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "console_fixture.hpp"
 #include "fuzz/terminal_stream.hpp"
-#include "shell/reader.hpp"
+#include "reader/reader.hpp"
 #include "walkthrough.hpp"
 #include "watched_terminal.hpp"
 

@@ -60,7 +60,7 @@ Expected ExpectedScreen(const WrapCase& wc) {
   };
   for (int i = 0; i < wc.most; ++i) {
     const auto [x, y] = at(i);
-    const std::uint8_t glyph = i < static_cast<int>(wc.held.size()) ? static_cast<std::uint8_t>(wc.held[i]) : ' ';
+    const std::uint8_t glyph = i < static_cast<int>(wc.held.size()) ? static_cast<std::uint8_t>(wc.held[static_cast<std::size_t>(i)]) : ' ';
     e.cells[y - 1][x - 1] = {glyph, kEcho};
   }
   std::tie(e.cursor_x, e.cursor_y) = at(static_cast<int>(wc.held.size()));

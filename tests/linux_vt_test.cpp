@@ -8,7 +8,7 @@
 
 #include "console_fixture.hpp"
 #include "linux_vt.hpp"
-#include "shell/reader.hpp"
+#include "reader/reader.hpp"
 #include "walkthrough.hpp"
 #include "watched_terminal.hpp"
 

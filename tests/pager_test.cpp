@@ -7,7 +7,7 @@
 
 #include "console_fixture.hpp"
 #include "content/issue.hpp"
-#include "viewer/pager.hpp"
+#include "reader/pager.hpp"
 
 namespace zel::test {
 namespace {
@@ -69,7 +69,7 @@ std::vector<Expected> Parse(const char* items) {
 }
 
 const Page& PageOf(int article, int page) {
-  return TheIssue.articles[static_cast<std::size_t>(article - 1)].pages[static_cast<std::size_t>(page - 1)];
+  return kIssue.articles[static_cast<std::size_t>(article - 1)].pages[static_cast<std::size_t>(page - 1)];
 }
 
 TEST(Content, EveryPageKeepsItsLayout) {
@@ -129,7 +129,7 @@ TEST(Content, EveryPageKeepsItsLayout) {
     ++pages_checked;
   }
   int pages = 0;
-  for (const Article& article : TheIssue.articles) pages += static_cast<int>(article.pages.size());
+  for (const Article& article : kIssue.articles) pages += static_cast<int>(article.pages.size());
   EXPECT_EQ(pages_checked, pages);
 }
 
@@ -161,7 +161,7 @@ TEST(Content, HeaderTextsKeepTheirColumns) {
         EXPECT_EQ(part, f.text);
       }
     }
-    for (const Page& page : TheIssue.articles[static_cast<std::size_t>(c.article - 1)].pages) {
+    for (const Page& page : kIssue.articles[static_cast<std::size_t>(c.article - 1)].pages) {
       if (c.article == 2 && &page == &PageOf(2, 6)) continue;
       EXPECT_EQ(page.header.data(), header.data()) << "pages share one header text";
     }
@@ -192,7 +192,7 @@ TEST(Content, TitleBlockIsCentred) {
 // line breaks at a blank in column 80 and puts one whole word on the next row.
 TEST(Content, WideLinesBreakBetweenWords) {
   int wide = 0;
-  for (const Article& article : TheIssue.articles) {
+  for (const Article& article : kIssue.articles) {
     for (const Page& page : article.pages) {
       for (std::size_t i = 0; i < page.items.size(); ++i) {
         const std::string_view text = page.items[i].text;

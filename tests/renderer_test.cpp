@@ -174,7 +174,7 @@ TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       const std::uint8_t glyph = (x + y) % 3 == 0 ? ' ' : static_cast<std::uint8_t>('a' + (x * 7 + y) % 26);
-      screen[y][x] = {glyph, kLooks[(x / 9 + y) % std::size(kLooks)]};
+      screen[y][x] = {glyph, kLooks[static_cast<std::size_t>(x / 9 + y) % std::size(kLooks)]};
     }
   }
   Emulator e(80, 25);

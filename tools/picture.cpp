@@ -6,7 +6,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "shell/reader.hpp"
+#include "reader/reader.hpp"
 
 namespace zel::picture {
 namespace {

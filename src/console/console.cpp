@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "console/keys.hpp"
-#include "console_internal.hpp"
+#include "console/console_internal.hpp"
 
 namespace zel {
 namespace {

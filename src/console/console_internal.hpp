@@ -1,6 +1,6 @@
 // What only the console's own parts use (the line editor, the key reads,
-// the frame before a wait), and the console's tests: not offered to the
-// layers above, whose include path leads to console.hpp but not here.
+// the frame before a wait), and the console's tests: the layers above use
+// console.hpp, and the layers test keeps them off this header.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/keys.hpp"
-#include "console_internal.hpp"
+#include "console/console_internal.hpp"
 
 namespace zel {
 namespace {

@@ -1,20 +1,20 @@
 // The three articles' pages, each article in a file of its own, for
-// issue.cpp to gather into TheIssue, and the checks their tables share.
-// Private to content/: its files include it from beside them, and no
-// include path leads to it, so the rest of the reader reads the articles
-// through TheIssue alone.
+// issue.cpp to gather into kIssue, and the checks their tables share.
+// Private to content/ (the layer check holds every other folder off it), so
+// the rest of the reader reads the articles through kIssue alone.
 #pragma once
 
 #include <span>
 #include <string_view>
 
-#include "viewer/article.hpp"
+#include "console/types.hpp"
+#include "content/article.hpp"
 
 namespace zel {
 
-extern const Page NewsPages[3];      // news.cpp: "News"
-extern const Page InternetPages[6];  // internet.cpp: "Hacking Internet"
-extern const Page CallBackPages[4];  // callback.cpp: "Beating CallBack"
+extern const Page kNewsPages[3];      // news.cpp: "News"
+extern const Page kInternetPages[6];  // internet.cpp: "Hacking Internet"
+extern const Page kCallBackPages[4];  // callback.cpp: "Beating CallBack"
 
 // A line's text as a page holds it: printable ASCII, ending in a visible
 // character.
@@ -26,15 +26,16 @@ constexpr bool IsLineText(std::string_view text) {
   return true;
 }
 
-// A line that fits one row of the page window: 1 to 79 characters.
-constexpr bool FitsOneRow(std::string_view text) { return IsLineText(text) && text.size() <= 79; }
+// A line that fits one row of the page window: 1 to 79 characters, so that
+// its line end does not leave an empty row.
+constexpr bool FitsOneRow(std::string_view text) { return IsLineText(text) && text.size() < std::size_t{kScreenWidth}; }
 
-// Every page of a table has its 80-byte header text and its items. A table
+// Every page of a table has its header text of a screen row and its items. A table
 // shorter than its declaration above would be filled up with empty pages;
 // this catches it.
 constexpr bool HoldsEveryPage(std::span<const Page> pages) {
   for (const Page& page : pages) {
-    if (page.header.size() != 80 || page.items.empty()) return false;
+    if (page.header.size() != std::size_t{kScreenWidth} || page.items.empty()) return false;
   }
   return true;
 }

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "articles.hpp"
-#include "viewer/article.hpp"
+#include "content/articles.hpp"
+#include "content/article.hpp"
 
 namespace zel {
 namespace {
@@ -132,7 +132,7 @@ constexpr bool WidthsAre(std::span<const PageItem> items,
     if (item.kind != PageItem::Kind::Line) continue;
     const std::string_view text = item.text;
     if (!IsLineText(text)) return false;
-    std::size_t width = 79;
+    std::size_t width = kScreenWidth - 1;
     bool exact = false;
     for (const WideLine& line : wide) {
       if (line.item == i) {
@@ -145,7 +145,7 @@ constexpr bool WidthsAre(std::span<const PageItem> items,
   return true;
 }
 
-static_assert(kHeader.size() == 80);
+static_assert(kHeader.size() == kScreenWidth);
 static_assert(kHeader.find_first_not_of(' ') == 3);
 static_assert(kHeader.substr(22, 4) == " by ");
 static_assert(kHeader.find_last_not_of(' ') == 40);
@@ -161,12 +161,12 @@ static_assert(kPage3[0].kind == PageItem::Kind::StartRow && kPage3[0].row == 5);
 
 }  // namespace
 
-constexpr Page CallBackPages[] = {
+constexpr Page kCallBackPages[] = {
     {kHeader, kPage1},
     {kHeader, kPage2},
     {kHeader, kPage3},
     {kHeader, kPage4},
 };
-static_assert(HoldsEveryPage(CallBackPages));
+static_assert(HoldsEveryPage(kCallBackPages));
 
 }  // namespace zel

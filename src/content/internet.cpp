@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "articles.hpp"
-#include "viewer/article.hpp"
+#include "content/articles.hpp"
+#include "content/article.hpp"
 
 namespace zel {
 namespace {
@@ -169,12 +169,12 @@ constexpr bool IsCentred(const PageItem& item) {
   return item.kind == PageItem::Kind::Line && 2 * indent + visible == 76;
 }
 
-static_assert(kHeader.size() == 80);
+static_assert(kHeader.size() == kScreenWidth);
 static_assert(kHeader.find_first_not_of(' ') == 3);
 static_assert(kHeader.substr(30, 4) == " by ");
 static_assert(kHeader.find_last_not_of(' ') == 41);
 static_assert(kHeader[11] == 'I');
-static_assert(kLastPageHeader.size() == 80);
+static_assert(kLastPageHeader.size() == kScreenWidth);
 static_assert(kLastPageHeader[11] == 'i');
 static_assert(kLastPageHeader.substr(0, 11) == kHeader.substr(0, 11));
 static_assert(kLastPageHeader.substr(12) == kHeader.substr(12));
@@ -193,7 +193,7 @@ static_assert(kPage1[6].text.substr(34) == kHeader.substr(34, 8));
 
 }  // namespace
 
-constexpr Page InternetPages[] = {
+constexpr Page kInternetPages[] = {
     {kHeader, kPage1},
     {kHeader, kPage2},
     {kHeader, kPage3},
@@ -201,6 +201,6 @@ constexpr Page InternetPages[] = {
     {kHeader, kPage5},
     {kLastPageHeader, kPage6},
 };
-static_assert(HoldsEveryPage(InternetPages));
+static_assert(HoldsEveryPage(kInternetPages));
 
 }  // namespace zel

@@ -3,8 +3,8 @@
 // files of their own.
 #include "content/issue.hpp"
 
-#include "articles.hpp"
-#include "shell/colours.hpp"
+#include "content/articles.hpp"
+#include "content/colors.hpp"
 
 namespace zel {
 namespace {
@@ -29,7 +29,7 @@ namespace {
 //   ▌  ▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓  ▐
 //   ▌  ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒ ▒▒  ▐
 //   ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀
-constexpr std::array<std::string_view, kLogoRows> TitleLogo = {
+constexpr std::array<std::string_view, kLogoRows> kTitleLogo = {
     "                   \xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC",
     "                   \xDD                                       \xDE",
     "                   \xDD \xDB\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDB  \xDE\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDB  \xDE\xDF\xDF\xDD        \xDE",
@@ -46,10 +46,10 @@ constexpr std::array<std::string_view, kLogoRows> TitleLogo = {
 };
 
 // Columns 4 to 14 the issue's title, columns 57 to 80 the credit.
-constexpr std::string_view TitleBarText =
+constexpr std::string_view kTitleBarText =
     "   Zel issue 6                                          Compiled by Nimbrel 1996";
-static_assert(TitleBarText.size() == kBarTextWidth);
-static_assert(TitleBarText.substr(3, 11) == "Zel issue 6");
+static_assert(kTitleBarText.size() == kScreenWidth);
+static_assert(kTitleBarText.substr(3, 11) == "Zel issue 6");
 
 // The menu bar's text row in each state: the same 80 characters but for the
 // b of "CallBack", split so that the highlighted item's part is red.
@@ -77,11 +77,11 @@ static_assert(FitsTextRow(kNone) && FitsTextRow(kItem1) && FitsTextRow(kItem2) &
 
 }  // namespace
 
-constinit const Issue TheIssue = {
-    TitleLogo,
-    TitleBarText,
+constinit const Issue kIssue = {
+    kTitleLogo,
+    kTitleBarText,
     {kNone, kItem1, kItem2, kItem3, kItem4},
-    {Article{NewsPages}, Article{InternetPages}, Article{CallBackPages}},
+    {Article{kNewsPages}, Article{kInternetPages}, Article{kCallBackPages}},
 };
 
 }  // namespace zel

@@ -6,23 +6,23 @@
 #include <span>
 #include <string_view>
 
-#include "shell/bar_segment.hpp"
-#include "viewer/article.hpp"
+#include "content/article.hpp"
+#include "content/bar_segment.hpp"
+#include "content/menu_highlight.hpp"
 
 namespace zel {
 
 inline constexpr int kLogoRows = 13;
-inline constexpr int kMenuStates = 5;  // None, Item1 to Item4
 inline constexpr int kArticles = 3;
 
 struct Issue {
   std::array<std::string_view, kLogoRows> title_logo;  // screen rows 6 to 18
   std::string_view title_bar_text;                     // 80 bytes
   // The text row of the menu bar in each state, indexed by MenuHighlight.
-  std::array<std::span<const BarSegment>, kMenuStates> menu_bars;
+  std::array<std::span<const BarSegment>, kMenuHighlights> menu_bars;
   std::array<Article, kArticles> articles;  // in menu order
 };
 
-extern const Issue TheIssue;
+extern const Issue kIssue;
 
 }  // namespace zel

@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "articles.hpp"
-#include "viewer/article.hpp"
+#include "content/articles.hpp"
+#include "content/article.hpp"
 
 namespace zel {
 namespace {
@@ -88,7 +88,7 @@ constexpr bool IsBodyPage(std::span<const PageItem> items) {
   return true;
 }
 
-static_assert(kHeader.size() == 80);
+static_assert(kHeader.size() == kScreenWidth);
 static_assert(kHeader.substr(0, 23) == "   Zel   News n Updates");
 static_assert(kHeader.find_first_not_of(' ', 23) == 72);
 static_assert(kHeader.substr(72, 4) == "page");
@@ -106,11 +106,11 @@ static_assert(kPage3[20].text.substr(48) == kSignature);
 
 }  // namespace
 
-constexpr Page NewsPages[] = {
+constexpr Page kNewsPages[] = {
     {kHeader, kPage1},
     {kHeader, kPage2},
     {kHeader, kPage3},
 };
-static_assert(HoldsEveryPage(NewsPages));
+static_assert(HoldsEveryPage(kNewsPages));
 
 }  // namespace zel

@@ -26,7 +26,7 @@
 #include "console/cp437.hpp"
 #include "console_fixture.hpp"
 #include "harness.hpp"
-#include "shell/reader.hpp"
+#include "reader/reader.hpp"
 #include "zel_session.hpp"
 
 namespace zel::e2e {

@@ -531,7 +531,7 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     std::vector<double> cpu_last = cpu_before;
     auto gone = [&](pid_t p) {
       const double cpu = CpuMs(p);
-      if (cpu >= 0) cpu_last[std::find(session.begin(), session.end(), p) - session.begin()] = cpu;
+      if (cpu >= 0) cpu_last[static_cast<std::size_t>(std::find(session.begin(), session.end(), p) - session.begin())] = cpu;
       return !Alive(p);
     };
     EXPECT_TRUE(test::WaitUntil([&] { return gone(zel); }, 1000, 1)) << "zel still runs 1 s after the client was cut off";

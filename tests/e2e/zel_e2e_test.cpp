@@ -114,7 +114,7 @@ std::vector<Step> EveryPage() {
     // The first pass starts with nothing highlighted; after an article the
     // end key ("x") has highlighted "News" on the new title screen.
     steps.push_back({std::string(static_cast<std::size_t>(article == 1 ? 1 : article - 1), 'M') + "\r", name});
-    const std::size_t pages = TheIssue.articles[static_cast<std::size_t>(article - 1)].pages.size();
+    const std::size_t pages = kIssue.articles[static_cast<std::size_t>(article - 1)].pages.size();
     for (std::size_t page = 2; page <= pages; ++page) steps.push_back({"line\r", name + ", page " + std::to_string(page)});
     steps.push_back({"x", "the title screen after " + name});
   }

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "scripted_terminal.hpp"
-#include "shell/reader.hpp"
+#include "reader/reader.hpp"
 #include "terminal_stream.hpp"
 
 namespace zel::fuzz {

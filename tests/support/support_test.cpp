@@ -10,7 +10,7 @@
 #include "console/cp437.hpp"
 #include "console_fixture.hpp"
 #include "environment.hpp"
-#include "shell/reader.hpp"
+#include "reader/reader.hpp"
 #include "seen_screen.hpp"
 #include "utf8.hpp"
 #include "virtual_console.hpp"

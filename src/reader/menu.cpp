@@ -1,8 +1,8 @@
-#include "shell/menu.hpp"
+#include "reader/menu.hpp"
 
 #include "console/keys.hpp"
 #include "content/issue.hpp"
-#include "shell/raised_bar.hpp"
+#include "reader/raised_bar.hpp"
 
 namespace zel {
 namespace {
@@ -17,7 +17,7 @@ constexpr MenuStep Open(int article) { return {true, None, {MenuChoice::OpenArti
 // codes: an arrow's leading 0 is any other code, and its second code moves
 // the highlight, as do 'K' and 'M', which share those codes.
 constexpr int kColumns = 5;
-constexpr MenuStep kTransitions[kMenuStates][kColumns] = {
+constexpr MenuStep kTransitions[kMenuHighlights][kColumns] = {
     /* None  */ {Go(Item1), End(), Go(Item4), Go(Item1), Go(Item1)},
     /* Item1 */ {Open(1), End(), Go(Item4), Go(Item2), Go(Item1)},
     /* Item2 */ {Open(2), End(), Go(Item1), Go(Item3), Go(Item2)},
@@ -44,7 +44,7 @@ MenuStep NextMenuStep(MenuHighlight state, KeyCode code) {
 }
 
 void DrawMenuBar(Console& console, MenuHighlight highlight) {
-  DrawRaisedBar(console, {1, TheIssue.menu_bars[static_cast<std::size_t>(highlight)]});
+  DrawRaisedBar(console, {1, kIssue.menu_bars[static_cast<std::size_t>(highlight)]});
 }
 
 MenuChoice RunMenu(Console& console) {

@@ -6,9 +6,9 @@
 
 #include "console_fixture.hpp"
 #include "content/issue.hpp"
-#include "shell/menu.hpp"
-#include "shell/reader.hpp"
-#include "viewer/pager.hpp"
+#include "reader/menu.hpp"
+#include "reader/reader.hpp"
+#include "reader/pager.hpp"
 
 namespace zel::test {
 namespace {
@@ -59,7 +59,7 @@ TEST(TitleScreen, LeavesOtherRowsBlankAndTheCursorOnRow4) {
 
 TEST(TitleLogo, StaysInsideItsGeometry) {
   int row = 6;
-  for (const std::string_view text : TheIssue.title_logo) {
+  for (const std::string_view text : kIssue.title_logo) {
     SCOPED_TRACE(row);
     const std::size_t lead = text.find_first_not_of(' ');
     EXPECT_GE(lead, 19u);
@@ -88,11 +88,11 @@ TEST(TitleLogo, FrameIsFlushAndShadesCentred) {
     for (char& ch : row) ch = ch == '\xDD' ? '\xDE' : ch == '\xDE' ? '\xDD' : ch;
     return row;
   };
-  EXPECT_EQ(columns(TheIssue.title_logo.front()), std::string(41, '\xDC'));
-  EXPECT_EQ(columns(TheIssue.title_logo.back()), std::string(41, '\xDF'));
-  for (std::size_t row = 1; row + 1 < TheIssue.title_logo.size(); ++row) {
+  EXPECT_EQ(columns(kIssue.title_logo.front()), std::string(41, '\xDC'));
+  EXPECT_EQ(columns(kIssue.title_logo.back()), std::string(41, '\xDF'));
+  for (std::size_t row = 1; row + 1 < kIssue.title_logo.size(); ++row) {
     SCOPED_TRACE(row + 6);
-    const std::string cells = columns(TheIssue.title_logo[row]);
+    const std::string cells = columns(kIssue.title_logo[row]);
     EXPECT_EQ(cells.front(), '\xDD');
     EXPECT_EQ(cells.back(), '\xDE');
     if (row >= 10) {  // the shades, screen rows 16 and 17
@@ -177,7 +177,7 @@ TEST(Menu, EnterChoosesTheHighlightAndEscEnds) {
       continue;
     }
     EXPECT_EQ(RunReaderOn(b), kWaiting) << "at the first page break";
-    const std::string_view header = TheIssue.articles[static_cast<std::size_t>(c.article - 1)].pages[0].header;
+    const std::string_view header = kIssue.articles[static_cast<std::size_t>(c.article - 1)].pages[0].header;
     EXPECT_EQ(RowText(b.c(), 2), header.substr(0, header.find_last_not_of(' ') + 1));
   }
 }
@@ -293,7 +293,7 @@ TEST(CtrlBreak, AtTheEndWaitActsOnTheFirstLogoRow) {
   b.terminal.Pause();  // Ctrl-C typed while the last page waits
   b.Type(kCtrlCBytes);
   EXPECT_EQ(RunReaderOn(b), ExitedWith(kBreakStatus));
-  EXPECT_EQ(RowText(b.c(), 6), TheIssue.title_logo[0]);
+  EXPECT_EQ(RowText(b.c(), 6), kIssue.title_logo[0]);
   EXPECT_EQ(RowText(b.c(), 7), "^C");
   EXPECT_EQ(RowText(b.c(), 8), "");
   EXPECT_EQ(b.c().cursor_y, 8);

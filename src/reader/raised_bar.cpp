@@ -1,6 +1,6 @@
-#include "shell/raised_bar.hpp"
+#include "reader/raised_bar.hpp"
 
-#include "shell/colours.hpp"
+#include "content/colors.hpp"
 
 namespace zel {
 namespace {
@@ -16,7 +16,6 @@ constexpr std::string_view kBottomEdge =
     "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
     "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF";
 static_assert(kTopEdge.size() == kScreenWidth && kBottomEdge.size() == kScreenWidth);
-static_assert(kBarTextWidth == kScreenWidth);
 
 }  // namespace
 

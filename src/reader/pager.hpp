@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.hpp"
-#include "viewer/article.hpp"
+#include "content/article.hpp"
 
 namespace zel {
 

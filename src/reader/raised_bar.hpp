@@ -5,7 +5,7 @@
 #include <span>
 
 #include "console/console.hpp"
-#include "shell/bar_segment.hpp"
+#include "content/bar_segment.hpp"
 
 namespace zel {
 

@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "console/console.hpp"
+#include "content/menu_highlight.hpp"
 
 namespace zel {
-
-enum class MenuHighlight : std::uint8_t { None, Item1, Item2, Item3, Item4 };
 
 struct MenuChoice {
   enum Kind : std::uint8_t { EndReader, OpenArticle };

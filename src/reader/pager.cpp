@@ -1,8 +1,8 @@
-#include "viewer/pager.hpp"
+#include "reader/pager.hpp"
 
 #include "content/issue.hpp"
-#include "shell/colours.hpp"
-#include "shell/raised_bar.hpp"
+#include "content/colors.hpp"
+#include "reader/raised_bar.hpp"
 
 namespace zel {
 namespace {
@@ -36,7 +36,7 @@ void ShowPage(Console& console, const Page& page) {
 
 void ShowArticle(Console& console, int number) {
   if (number < 1 || number > kArticles) return;
-  const std::span<const Page> pages = TheIssue.articles[static_cast<std::size_t>(number - 1)].pages;
+  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(number - 1)].pages;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     ShowPage(console, pages[p]);
     if (p + 1 < pages.size()) ReadLine(console);

@@ -1,10 +1,10 @@
-#include "shell/reader.hpp"
+#include "reader/reader.hpp"
 
 #include "content/issue.hpp"
-#include "shell/colours.hpp"
-#include "shell/menu.hpp"
-#include "shell/raised_bar.hpp"
-#include "viewer/pager.hpp"
+#include "content/colors.hpp"
+#include "reader/menu.hpp"
+#include "reader/raised_bar.hpp"
+#include "reader/pager.hpp"
 
 namespace zel {
 
@@ -12,8 +12,8 @@ void DrawTitleScreen(Console& console) {
   SetWindow(console, 1, 1, kScreenWidth, kScreenHeight);
   ClearWindow(console);
   MoveCursor(console, 1, 6);
-  for (const std::string_view row : TheIssue.title_logo) WriteLine(console, row);
-  const BarSegment title_bar[] = {{Black, TheIssue.title_bar_text}};
+  for (const std::string_view row : kIssue.title_logo) WriteLine(console, row);
+  const BarSegment title_bar[] = {{Black, kIssue.title_bar_text}};
   DrawRaisedBar(console, {22, title_bar});
   DrawMenuBar(console, MenuHighlight::None);
 }

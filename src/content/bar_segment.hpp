@@ -1,23 +1,21 @@
 // A piece of a raised bar's text row: the data that the title bar, the menu
-// bar and the page headers are written in. It needs nothing but the standard
-// library, so that the content can be plain data on it.
+// bar and the page headers are written in.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string_view>
 
-namespace zel {
+#include "console/types.hpp"
 
-// A bar's text row spans the screen.
-inline constexpr std::size_t kBarTextWidth = 80;
+namespace zel {
 
 struct BarSegment {
   int foreground;  // on light gray, always
   std::string_view text;
 };
 
-// True when the segments add up to one 80-byte row with no control byte.
+// True when the segments add up to one row of the screen with no control byte.
 constexpr bool FitsTextRow(std::span<const BarSegment> segments) {
   std::size_t total = 0;
   for (const BarSegment& s : segments) {
@@ -27,7 +25,7 @@ constexpr bool FitsTextRow(std::span<const BarSegment> segments) {
     }
     total += s.text.size();
   }
-  return !segments.empty() && total == kBarTextWidth;
+  return !segments.empty() && total == std::size_t{kScreenWidth};
 }
 
 }  // namespace zel

@@ -1,4 +1,4 @@
-# reader_set_options(<target> [FUZZER]): every target's options, set here and
+# zel_set_options(<target> [FUZZER]): every target's options, set here and
 # nowhere else: C++20, the warnings, and with ZEL_SANITIZE the sanitizers.
 # Whatever links a sanitized library links the sanitizers' runtimes with it.
 #
@@ -6,7 +6,7 @@
 # for libFuzzer's coverage, except a fuzzer's own (FUZZER), which is
 # sanitized but not instrumented, so that coverage is the reader's alone,
 # and which links libFuzzer and its main().
-function(reader_set_options target)
+function(zel_set_options target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "FUZZER" "" "")
   get_target_property(type ${target} TYPE)
   if(type STREQUAL INTERFACE_LIBRARY)  # headers alone: only what they need
@@ -15,7 +15,7 @@ function(reader_set_options target)
   endif()
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
   # The test and fuzzing builds fail on any warning, so none come back; the
   # reader built alone does not, so a newer compiler's new warning cannot
   # stop a user.
