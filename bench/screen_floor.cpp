@@ -46,9 +46,9 @@ int ColourParam(const VTermColor& c, bool foreground) {
   if ((c.type & (VTERM_COLOR_DEFAULT_FG | VTERM_COLOR_DEFAULT_BG)) != 0) return 2;  // 39, 49
   if (VTERM_COLOR_IS_INDEXED(&c)) {
     const int i = c.indexed.idx;
-    if (i < 8) return 2;                     // 3x, 4x
-    if (i < 16) return foreground ? 2 : 3;   // 9x, 10x
-    return 5 + Digits(i);                    // 38;5;n
+    if (i < 8) return 2;                    // 3x, 4x
+    if (i < 16) return foreground ? 2 : 3;  // 9x, 10x
+    return 5 + Digits(i);                   // 38;5;n
   }
   return 5 + Digits(c.rgb.red) + Digits(c.rgb.green) + Digits(c.rgb.blue) + 2;  // 38;2;r;g;b
 }
@@ -134,8 +134,8 @@ struct Drawer {
 
   static int Horizontal(int from, int to) {
     if (from == to) return 0;
-    int best = 3 + Digits(to + 1);  // CHA
-    if (to == 0) return 1;          // CR
+    int best = 3 + Digits(to + 1);       // CHA
+    if (to == 0) return 1;               // CR
     best = std::min(best, 1 + Csi(to));  // CR, CUF
     if (to > from) best = std::min(best, Csi(to - from));
     if (to < from) best = std::min({best, from - to, Csi(from - to)});  // BS..., CUB
@@ -146,7 +146,7 @@ struct Drawer {
     if (from == to) return 0;
     const int vpa = 3 + Digits(to + 1);
     if (to > from) return std::min({vpa, to - from, Csi(to - from)});  // LF..., CUD
-    return std::min({vpa, 2 * (from - to), Csi(from - to)});            // RI..., CUU
+    return std::min({vpa, 2 * (from - to), Csi(from - to)});           // RI..., CUU
   }
 
   static int MoveCost(int from_col, int from_row, int to_col, int to_row) {

@@ -29,7 +29,7 @@ struct Pen {
 
 struct Picture {
   int cols = 0, rows = 0;
-  std::vector<Look> cells;  // row by row
+  std::vector<Look> cells;             // row by row
   int cursor_col = 0, cursor_row = 0;  // 0-based
   Pen pen;
   const Look& At(int col, int row) const { return cells[static_cast<std::size_t>(row * cols + col)]; }

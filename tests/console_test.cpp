@@ -30,19 +30,54 @@ std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(
 
 TEST(WriteText, FollowsTheWritingRules) {
   const WriteCase cases[] = {
-      {"wraps at once past the right edge", {1, 1, 80, 25}, 79, 1, "abc", 2, 2,
+      {"wraps at once past the right edge",
+       {1, 1, 80, 25},
+       79,
+       1,
+       "abc",
+       2,
+       2,
        {{79, 1, 'a'}, {80, 1, 'b'}, {1, 2, 'c'}}},
-      {"80 bytes from column 1 end on the next row", {1, 1, 80, 25}, 1, 1, Repeat('x', 80), 1, 2,
+      {"80 bytes from column 1 end on the next row",
+       {1, 1, 80, 25},
+       1,
+       1,
+       Repeat('x', 80),
+       1,
+       2,
        {{1, 1, 'x'}, {80, 1, 'x'}, {1, 2, 'T'}}},
-      {"a line end after 80 bytes leaves a blank row", {1, 1, 80, 25}, 1, 1, Repeat('x', 80) + "\r\n", 1, 3,
+      {"a line end after 80 bytes leaves a blank row",
+       {1, 1, 80, 25},
+       1,
+       1,
+       Repeat('x', 80) + "\r\n",
+       1,
+       3,
        {{1, 2, 'T'}, {80, 2, 'T'}, {1, 3, 'T'}}},
-      {"a line end on the last row scrolls", {1, 1, 80, 25}, 1, 25, "A\r\n", 1, 25,
+      {"a line end on the last row scrolls",
+       {1, 1, 80, 25},
+       1,
+       25,
+       "A\r\n",
+       1,
+       25,
        {{1, 24, 'A'}, {1, 25, ' '}, {1, 1, 'T'}}},
-      {"the wrap on the last row scrolls", {1, 1, 80, 25}, 80, 25, "AB", 2, 25,
-       {{80, 24, 'A'}, {1, 25, 'B'}}},
-      {"a window wraps at its own edges", {11, 5, 20, 8}, 10, 1, "ab", 12, 6,
+      {"the wrap on the last row scrolls", {1, 1, 80, 25}, 80, 25, "AB", 2, 25, {{80, 24, 'A'}, {1, 25, 'B'}}},
+      {"a window wraps at its own edges",
+       {11, 5, 20, 8},
+       10,
+       1,
+       "ab",
+       12,
+       6,
        {{20, 5, 'a'}, {11, 6, 'b'}, {21, 5, 'W'}}},
-      {"a window scrolls alone", {11, 5, 20, 8}, 1, 4, "z\r\n", 11, 8,
+      {"a window scrolls alone",
+       {11, 5, 20, 8},
+       1,
+       4,
+       "z\r\n",
+       11,
+       8,
        {{11, 7, 'z'}, {11, 8, ' '}, {11, 5, 'T'}, {10, 8, 'W'}, {11, 9, 'W'}, {11, 4, 'W'}}},
       {"bell draws nothing and stays", {1, 1, 80, 25}, 5, 3, "\a", 5, 3, {{5, 3, 'T'}}},
       {"backspace steps left", {1, 1, 80, 25}, 5, 3, "\b", 4, 3, {{4, 3, 'T'}}},
@@ -93,9 +128,8 @@ TEST(Attributes, ColourOperationsKeepWhatTheyDoNotSet) {
     int colour;
     TextAttribute after;
   } cases[] = {
-      {0x17, false, 4, 0x14},   {0x17, false, 20, 0x94}, {0x94, false, 2, 0x12},
-      {0x17, false, 15, 0x1F},  {0x94, true, 12, 0xC4},  {0x07, true, 7, 0x77},
-      {0x8F, true, 0, 0x8F},
+      {0x17, false, 4, 0x14}, {0x17, false, 20, 0x94}, {0x94, false, 2, 0x12}, {0x17, false, 15, 0x1F},
+      {0x94, true, 12, 0xC4}, {0x07, true, 7, 0x77},   {0x8F, true, 0, 0x8F},
   };
   for (const Case& c : cases) {
     Bench b;
@@ -175,7 +209,12 @@ TEST(ReadLine, EditsEchoesAndEndsWithEnter) {
       {"restore after an overtype", {"hello\b\bp\x06\r"}, "helpo", "", 5},
       {"nothing to restore", {"ab\x04\x06\r"}, "ab", "", 5},
       {"backspace on an empty line", {"\b\b\x13x\r"}, "x", "", 5},
-      {"extended keys are ignored", {"ab\x1b[D\x1b[3~\x1bOPc\r"}, "ab" "c", "", 5},
+      {"extended keys are ignored",
+       {"ab\x1b[D\x1b[3~\x1bOPc\r"},
+       "ab"
+       "c",
+       "",
+       5},
       {"other control codes are ignored", {"a\x1a\x02\t\x7\x0b\x10z\r"}, "az", "", 5},
       {"at most 126 characters", {Repeat('a', 200) + "\r"}, Repeat('a', 80), Repeat('a', 46), 6},
       {"code page 437 from UTF-8", {"caf\xc3\xa9\r"}, "caf\x82", "", 5},
@@ -282,7 +321,9 @@ TEST(Keys, EscAndAKeyInOneReadAreTheKeyWithAlt) {
       {{"\x1b", "[C"}, {0, key::kScanRight}},
       {{"\x1b\r"}, {0, key::kScanAltEnter}},
       {{full + "\x1bx"}, {'a', 0, kAltX}},
-      {{full + "\x1b" "[C"}, {'a', 0, key::kScanRight}},
+      {{full + "\x1b"
+               "[C"},
+       {'a', 0, key::kScanRight}},
       {{full + "\x1b", "x"}, {'a', key::kEsc, 'x'}},  // the buffer filled, and nothing more came at once
   };
   for (const Case& c : cases) {
@@ -334,7 +375,8 @@ TEST(CtrlBreak, ActsAtEachTriggerPoint) {
          MoveCursor(c, 10, 1);
          WriteText(c, "x");
        },
-       "         x^C", ""},
+       "         x^C",
+       ""},
       {"a line and its line end are one write",
        "",
        {},
@@ -343,7 +385,8 @@ TEST(CtrlBreak, ActsAtEachTriggerPoint) {
          }
          WriteLine(c, "row");
        },
-       "row", "^C"},
+       "row",
+       "^C"},
   };
   for (Case& bc : cases) {
     SCOPED_TRACE(bc.name);

@@ -34,9 +34,7 @@ const char* NameOf(Wait wait) {
 }
 
 // The step the reader was waiting for when it ended, from what it left unread.
-std::size_t NextStep(const Bench& b, std::size_t typed) {
-  return typed - (b.terminal.input.size() - 1) / 2;
-}
+std::size_t NextStep(const Bench& b, std::size_t typed) { return typed - (b.terminal.input.size() - 1) / 2; }
 
 // The screen's rows end to end: the report may wrap across two.
 std::string Linear(const Console& c) {

@@ -59,7 +59,7 @@ std::vector<Expected> Parse(const char* items) {
       others = first;
     }
     for (int i = 0; i < count; ++i) {
-      const PageItem::Kind k = kind == 'B' ? PageItem::Kind::BlankLine
+      const PageItem::Kind k = kind == 'B'   ? PageItem::Kind::BlankLine
                                : kind == 'S' ? PageItem::Kind::StartRow
                                              : PageItem::Kind::Line;
       out.push_back({k, i == 0 ? first : others});
@@ -135,7 +135,7 @@ TEST(Content, EveryPageKeepsItsLayout) {
 
 TEST(Content, HeaderTextsKeepTheirColumns) {
   struct Field {
-    int first, last;  // columns
+    int first, last;   // columns
     const char* text;  // exact text, or nullptr for any non-blank text of that width
   };
   struct Case {
@@ -150,8 +150,8 @@ TEST(Content, HeaderTextsKeepTheirColumns) {
     const std::string_view header = PageOf(c.article, c.page).header;
     ASSERT_EQ(header.size(), 80u);
     for (const Field& f : c.fields) {
-      const std::string_view part = header.substr(static_cast<std::size_t>(f.first - 1),
-                                                  static_cast<std::size_t>(f.last - f.first + 1));
+      const std::string_view part =
+          header.substr(static_cast<std::size_t>(f.first - 1), static_cast<std::size_t>(f.last - f.first + 1));
       if (f.text == nullptr) {
         EXPECT_NE(part.front(), ' ');
         EXPECT_NE(part.back(), ' ');
@@ -287,8 +287,18 @@ TEST(PageBreak, AltKeysAndRepliesNeitherEraseNorTypeNorTurn) {
   Bench typed;
   EXPECT_EQ(OpenAt(typed, 2, 1, "hello"), kWaiting);
   const char* const keys[] = {
-      "\x1bx",    "\x1b\r",    "\x1b\x7f", "\x1b\x1b", "\x1b[1;5C", "\x1b[6;5~", "\x1b[1;3D", "\x1b[13;3u",
-      "\x1b[M !!", "\x1b[M#\x7f\x7f", "\x1b]11;rgb:0000/0000/0000\a", "\x1bP1$r0m\x1b\\",
+      "\x1bx",
+      "\x1b\r",
+      "\x1b\x7f",
+      "\x1b\x1b",
+      "\x1b[1;5C",
+      "\x1b[6;5~",
+      "\x1b[1;3D",
+      "\x1b[13;3u",
+      "\x1b[M !!",
+      "\x1b[M#\x7f\x7f",
+      "\x1b]11;rgb:0000/0000/0000\a",
+      "\x1bP1$r0m\x1b\\",
   };
   for (const char* k : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(k)));

@@ -7,8 +7,8 @@
 #include "console_fixture.hpp"
 #include "content/issue.hpp"
 #include "reader/menu.hpp"
-#include "reader/reader.hpp"
 #include "reader/pager.hpp"
+#include "reader/reader.hpp"
 
 namespace zel::test {
 namespace {
@@ -190,8 +190,10 @@ TEST(Menu, EndsWithStatusZeroAndLeavesTheBarAsDrawn) {
     int red_column;         // a column of the label left red, 0 if none
   } cases[] = {
       {"", true, "     News        Hacking Internet        Beating Callback        Goodbye", 0},
-      {std::string(kLeftArrowBytes) + "\r", false, "     News        Hacking Internet        Beating CallBack        Goodbye", 66},
-      {std::string(kRightArrowBytes), true, "     News        Hacking Internet        Beating CallBack        Goodbye", 18},
+      {std::string(kLeftArrowBytes) + "\r", false,
+       "     News        Hacking Internet        Beating CallBack        Goodbye", 66},
+      {std::string(kRightArrowBytes), true, "     News        Hacking Internet        Beating CallBack        Goodbye",
+       18},
   };
   for (const Case& c : cases) {
     Bench b;

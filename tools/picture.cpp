@@ -19,8 +19,8 @@ constexpr Stroke kToInternet[] = {kEnter};
 constexpr Stroke kToCallBack[] = {kEnter, kEnter, kEnter, kEnter, kEnter, kRight, kRight, kEnter};
 // Through the other three pages; Left at the end wait is the next menu's
 // first key ("Goodbye"), three more reach "News"; a typed line turns page 1.
-constexpr Stroke kToNews[] = {kEnter, kEnter, kEnter, kLeft, kLeft, kLeft, kLeft, kEnter,
-                              Stroke{Stroke::Text, "zel"}, kEnter, kEnter};
+constexpr Stroke kToNews[] = {kEnter, kEnter, kEnter, kLeft, kLeft, kLeft, kLeft, kEnter, Stroke{Stroke::Text, "zel"},
+                              kEnter, kEnter};
 // Esc at the end wait goes back to the title screen, where the menu reads it.
 constexpr Stroke kToEnd[] = {kEsc};
 
@@ -30,11 +30,11 @@ struct Block {
   int x, y, width, height;
 };
 constexpr Block kBlocks[] = {
-    {0xDB, 0, 0, kCellWidth, kCellHeight},           // full block
+    {0xDB, 0, 0, kCellWidth, kCellHeight},                    // full block
     {0xDC, 0, kCellHeight / 2, kCellWidth, kCellHeight / 2},  // lower half block
-    {0xDF, 0, 0, kCellWidth, kCellHeight / 2},       // upper half block
-    {0xDD, 0, 0, kCellWidth / 2, kCellHeight},       // left half block
-    {0xDE, kCellWidth / 2, 0, kCellWidth / 2, kCellHeight},  // right half block
+    {0xDF, 0, 0, kCellWidth, kCellHeight / 2},                // upper half block
+    {0xDD, 0, 0, kCellWidth / 2, kCellHeight},                // left half block
+    {0xDE, kCellWidth / 2, 0, kCellWidth / 2, kCellHeight},   // right half block
 };
 
 // The shades as tiles of their VGA glyphs' dot patterns: the dots lit in
@@ -101,8 +101,8 @@ void AppendEscaped(std::string& out, std::uint8_t glyph) {
 }
 
 void Rect(std::string& out, int x, int y, int width, int height, const std::string& fill) {
-  out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"" + fill + "\"/>\n";
+  out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(width) +
+         "\" height=\"" + std::to_string(height) + "\" fill=\"" + fill + "\"/>\n";
 }
 
 void Patterns(std::string& out, const Screen& cells) {
@@ -154,8 +154,8 @@ void Blocks(std::string& out, const Screen& cells) {
       }
       const int fg = Foreground(cell.attribute);
       if (block != nullptr) {
-        Rect(out, x * kCellWidth + block->x, y * kCellHeight + block->y,
-             (end - x - 1) * kCellWidth + block->width, block->height, Colour(fg));
+        Rect(out, x * kCellWidth + block->x, y * kCellHeight + block->y, (end - x - 1) * kCellWidth + block->width,
+             block->height, Colour(fg));
       } else {
         Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight,
              "url(#" + PatternId(cell.glyph, fg) + ")");
@@ -165,7 +165,9 @@ void Blocks(std::string& out, const Screen& cells) {
   }
 }
 
-bool IsText(std::uint8_t glyph) { return !IsBlankGlyph(glyph) && BlockOf(glyph) == nullptr && ShadeOf(glyph) == nullptr; }
+bool IsText(std::uint8_t glyph) {
+  return !IsBlankGlyph(glyph) && BlockOf(glyph) == nullptr && ShadeOf(glyph) == nullptr;
+}
 
 // Each run of text glyphs in one colour, every glyph placed at its cell.
 void Texts(std::string& out, const Screen& cells) {
@@ -269,8 +271,9 @@ std::string Svg(const Shot& shot, std::string_view title) {
   Backgrounds(out, shot.cells);
   out += "</g>\n<g id=\"blocks\" shape-rendering=\"crispEdges\">\n";
   Blocks(out, shot.cells);
-  out += "</g>\n<g id=\"text\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" "
-         "font-size=\"13\">\n";
+  out +=
+      "</g>\n<g id=\"text\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" "
+      "font-size=\"13\">\n";
   Texts(out, shot.cells);
   out += "</g>\n<g id=\"cursor\" shape-rendering=\"crispEdges\">\n";
   const int cx = std::clamp(shot.cursor_x, 1, kScreenWidth);
@@ -349,10 +352,14 @@ std::optional<std::u32string> Decode(std::string_view text) {
       const std::size_t end = text.find(';', i);
       if (end == std::string_view::npos) return std::nullopt;
       const std::string_view entity = text.substr(i, end - i + 1);
-      if (entity == "&amp;") out += U'&';
-      else if (entity == "&lt;") out += U'<';
-      else if (entity == "&gt;") out += U'>';
-      else return std::nullopt;
+      if (entity == "&amp;")
+        out += U'&';
+      else if (entity == "&lt;")
+        out += U'<';
+      else if (entity == "&gt;")
+        out += U'>';
+      else
+        return std::nullopt;
       i = end + 1;
       continue;
     }
@@ -360,7 +367,8 @@ std::optional<std::u32string> Decode(std::string_view text) {
     const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     if (i + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
     char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
     out += c;
     i += static_cast<std::size_t>(length);
   }
@@ -392,18 +400,17 @@ struct Reader {
     return Box{*x, *y, *w, *h};
   }
 
-  PictureCell& Cell(int cx, int cy) {
-    return screen.cells[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx)];
-  }
+  PictureCell& Cell(int cx, int cy) { return screen.cells[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx)]; }
 
   bool Background(std::string_view tag) {
     const auto box = BoxOf(tag);
     const int colour = ColourOf(Attribute(tag, "fill").value_or(""));
-    if (!box || colour < 0 || box->x % kCellWidth != 0 || box->width % kCellWidth != 0 ||
-        box->y % kCellHeight != 0 || box->height != kCellHeight) {
+    if (!box || colour < 0 || box->x % kCellWidth != 0 || box->width % kCellWidth != 0 || box->y % kCellHeight != 0 ||
+        box->height != kCellHeight) {
       return Fail("a background that is not a run of cells", tag);
     }
-    for (int cx = box->x / kCellWidth; cx < (box->x + box->width) / kCellWidth; ++cx) Cell(cx, box->y / kCellHeight).bg = colour;
+    for (int cx = box->x / kCellWidth; cx < (box->x + box->width) / kCellWidth; ++cx)
+      Cell(cx, box->y / kCellHeight).bg = colour;
     return true;
   }
 
@@ -421,7 +428,8 @@ struct Reader {
     if (fill.starts_with("url(#s") && fill.size() == 16 && fill.back() == ')') {
       // url(#sXX-RRGGBB): a shade, by glyph and colour
       unsigned code = 0;
-      if (std::sscanf(std::string(fill.substr(6, 2)).c_str(), "%2x", &code) != 1) return Fail("an unknown pattern", tag);
+      if (std::sscanf(std::string(fill.substr(6, 2)).c_str(), "%2x", &code) != 1)
+        return Fail("an unknown pattern", tag);
       glyph = static_cast<std::uint8_t>(code);
       fg = ColourOf(std::string("#") + std::string(fill.substr(9, 6)));
       if (ShadeOf(glyph) == nullptr || dx != 0 || dy != 0 || box->height != kCellHeight ||
@@ -478,7 +486,8 @@ struct Reader {
   }
 
   bool Read(std::string_view svg) {
-    if (!svg.starts_with("<?xml") || svg.find("<svg ") == std::string_view::npos) return Fail("not an SVG picture", svg);
+    if (!svg.starts_with("<?xml") || svg.find("<svg ") == std::string_view::npos)
+      return Fail("not an SVG picture", svg);
     std::string_view group;
     for (std::size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at + 1)) {
       const std::size_t close = svg.find('>', at);

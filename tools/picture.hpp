@@ -79,7 +79,9 @@ struct PictureCell {
 struct PictureScreen {
   std::array<std::array<PictureCell, kScreenWidth>, kScreenHeight> cells{};
   int cursor_x = 0, cursor_y = 0;  // 1-based; 0 when the picture has none
-  const PictureCell& At(int col, int row) const { return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)]; }
+  const PictureCell& At(int col, int row) const {
+    return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
+  }
 };
 
 // What the screen looks like, in the picture's terms.

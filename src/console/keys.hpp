@@ -11,7 +11,7 @@ namespace zel::key {
 // letter's code mod 32 (Ctrl-A 1 to Ctrl-Z 26); below 32 only control codes.
 enum Char : std::uint8_t {
   kCtrlA = 1,
-  kCtrlC = 3,      // read as such only through the break entry
+  kCtrlC = 3,  // read as such only through the break entry
   kCtrlD = 4,
   kCtrlF = 6,
   kBackspace = 8,  // and Ctrl-H
@@ -19,7 +19,7 @@ enum Char : std::uint8_t {
   kCtrlEnter = 10,
   kEnter = 13,
   kCtrlS = 19,
-  kEsc = 27,       // and Ctrl-[
+  kEsc = 27,  // and Ctrl-[
   kCtrlBackslash = 28,
   kCtrlRightBracket = 29,
   kCtrlCaret = 30,       // Ctrl-^, Ctrl-6
@@ -129,10 +129,53 @@ inline constexpr int kFunctionKeys = 10;
 inline constexpr char kUsKeys[] = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./";
 inline constexpr char kUsShifted[] = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>?";
 inline constexpr std::uint8_t kUsAltScans[] = {
-    kScanAltBackquote, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, kScanAltMinus, kScanAltEquals,
-    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, kScanAltLeftBracket, kScanAltRightBracket, kScanAltBackslash,
-    30, 31, 32, 33, 34, 35, 36, 37, 38, kScanAltSemicolon, kScanAltQuote,
-    44, 45, 46, 47, 48, 49, 50, kScanAltComma, kScanAltPeriod, kScanAltSlash,
+    kScanAltBackquote,
+    120,
+    121,
+    122,
+    123,
+    124,
+    125,
+    126,
+    127,
+    128,
+    129,
+    kScanAltMinus,
+    kScanAltEquals,
+    16,
+    17,
+    18,
+    19,
+    20,
+    21,
+    22,
+    23,
+    24,
+    25,
+    kScanAltLeftBracket,
+    kScanAltRightBracket,
+    kScanAltBackslash,
+    30,
+    31,
+    32,
+    33,
+    34,
+    35,
+    36,
+    37,
+    38,
+    kScanAltSemicolon,
+    kScanAltQuote,
+    44,
+    45,
+    46,
+    47,
+    48,
+    49,
+    50,
+    kScanAltComma,
+    kScanAltPeriod,
+    kScanAltSlash,
 };
 static_assert(sizeof kUsKeys == sizeof kUsShifted && sizeof kUsKeys - 1 == sizeof kUsAltScans);
 

@@ -290,8 +290,8 @@ ChangedRows FindChangedRows(const Renderer& r, const Screen& screen, int width, 
 
 }  // namespace
 
-std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int cursor_x,
-                             int cursor_y, TerminalSize size, bool bell) {
+std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int cursor_x, int cursor_y, TerminalSize size,
+                             bool bell) {
   const int width = std::clamp(size.columns, 0, kScreenWidth);
   const int height = std::clamp(size.rows, 0, kScreenHeight);
   Frame f{renderer, Out{renderer.frame}, size};

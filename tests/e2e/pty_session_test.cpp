@@ -36,9 +36,12 @@ TEST(PtySession, ShowsGlyphsAndPcColoursWhereTheProgramPutThem) {
     bool blink;
   };
   const Case cases[] = {
-      {5, 3, U'A', 4, 7, false},  {6, 3, U'B', 4, 7, false},
-      {7, 3, U'C', 9, 0, true},   {8, 3, U'\u2580', 9, 0, true},
-      {9, 3, U'D', 6, 1, false},  {10, 3, U' ', kDefaultColour, kDefaultColour, false},
+      {5, 3, U'A', 4, 7, false},
+      {6, 3, U'B', 4, 7, false},
+      {7, 3, U'C', 9, 0, true},
+      {8, 3, U'\u2580', 9, 0, true},
+      {9, 3, U'D', 6, 1, false},
+      {10, 3, U' ', kDefaultColour, kDefaultColour, false},
       {4, 3, U' ', kDefaultColour, kDefaultColour, false},
       {1, 1, U' ', kDefaultColour, kDefaultColour, false},
       {80, 25, U' ', kDefaultColour, kDefaultColour, false},
@@ -141,8 +144,7 @@ TEST(PtySession, TypedInputReachesTheProgramAndItsQueriesAreAnswered) {
   ASSERT_TRUE(cat.Send("hello\r"));
   // The pty's echo on row 1, cat's copy on row 2.
   ASSERT_TRUE(cat.WaitForText("hello")) << cat.ScreenText();
-  ASSERT_TRUE(cat.WaitFor([](const PtySession& s) { return s.RowText(2).starts_with("hello "); }))
-      << cat.ScreenText();
+  ASSERT_TRUE(cat.WaitFor([](const PtySession& s) { return s.RowText(2).starts_with("hello "); })) << cat.ScreenText();
   EXPECT_TRUE(cat.RowText(1).starts_with("hello "));
 
   ASSERT_TRUE(cat.Send("\x04"));

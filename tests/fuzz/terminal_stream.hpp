@@ -182,13 +182,12 @@ class TerminalStream {
         if (count == 0) return Fail("colour sequence without parameters", i);
         for (int p = 0; p < count; ++p) {
           const int v = params[p];
-          const bool known = v == 0 || v == 5 || v == 22 || v == 25 || (v >= 30 && v <= 37) ||
-                             (v >= 40 && v <= 47) || (v >= 90 && v <= 97);
+          const bool known = v == 0 || v == 5 || v == 22 || v == 25 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47) ||
+                             (v >= 90 && v <= 97);
           if (!known) return Fail("colour parameter the renderer never sends", i);
         }
         return k + 1;
-      default:
-        return Fail("CSI the renderer never sends", i);
+      default: return Fail("CSI the renderer never sends", i);
     }
   }
 

@@ -20,7 +20,7 @@ constexpr struct {
   char32_t glyph;
   Part part;
 } kBlocks[] = {
-    {U'\u2588', Part::All}, {U'\u2584', Part::Lower}, {U'\u2580', Part::Upper},
+    {U'\u2588', Part::All},  {U'\u2584', Part::Lower}, {U'\u2580', Part::Upper},
     {U'\u258C', Part::Left}, {U'\u2590', Part::Right},
 };
 

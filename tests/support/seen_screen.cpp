@@ -64,7 +64,8 @@ std::string CellDifference(const SeenCell& seen, Cell want) {
   const int fg = Foreground(want.attribute), bg = Background(want.attribute);
   const bool blink = Blinks(want.attribute);
   if (IsBlankGlyph(want.glyph)) {
-    if (LooksBlank(seen.glyph)) return "a blank on bg " + Colour(seen.bg) + ", the virtual console has one on bg " + Colour(bg);
+    if (LooksBlank(seen.glyph))
+      return "a blank on bg " + Colour(seen.bg) + ", the virtual console has one on bg " + Colour(bg);
     return Glyph(seen.glyph) + " " + Colours(seen.fg, seen.bg, seen.blink.value_or(false)) +
            ", the virtual console has a blank on bg " + Colour(bg);
   }

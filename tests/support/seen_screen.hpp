@@ -25,7 +25,6 @@ inline constexpr int kOtherColour = -2;    // a 256-colour index or RGB outside 
 // by the renderer's own table.
 constexpr int PcFromAnsi(int ansi) { return AnsiColour(ansi & 7) | (ansi & 8); }
 
-
 // A 1-based screen position.
 struct CellPos {
   int col = 0;
@@ -38,7 +37,7 @@ struct CellPos {
 
 // A cell as a terminal shows it.
 struct SeenCell {
-  char32_t glyph = U' ';  // 0: the right half of a wide glyph
+  char32_t glyph = U' ';    // 0: the right half of a wide glyph
   int fg = kDefaultColour;  // a PC colour, kDefaultColour or kOtherColour
   int bg = kDefaultColour;
   std::optional<bool> blink;  // nullopt where the terminal does not tell

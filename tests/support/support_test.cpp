@@ -57,7 +57,10 @@ TEST(SeenScreen, ACellLooksTheSameByGlyphColoursAndBlinkABlankByItsBackground) {
       {"a null as a blank", {0, 0x40}, {U' ', 7, 4, false}, true, ""},
       {"a no-break space shown as a space", {255, 0x40}, {U' ', 7, 4, false}, true, ""},
       {"a space shown as a no-break space", {' ', 0x40}, {U'\u00A0', 7, 4, false}, true, ""},
-      {"a blank on the wrong background", {' ', 0x10}, {U' ', 7, 0, false}, false,
+      {"a blank on the wrong background",
+       {' ', 0x10},
+       {U' ', 7, 0, false},
+       false,
        "a blank on bg 0, the virtual console has one on bg 1"},
       {"a glyph where a blank is", {' ', 0x07}, {U'x', 7, 0, false}, false, "has a blank on bg 0"},
   };
@@ -75,7 +78,7 @@ TEST(SeenScreen, DifferencesComeAsRunsWithTheCursorAndBothScreens) {
   EXPECT_TRUE(Shows(p.seen, p.want, CellPos{1, 1}));
   EXPECT_EQ(Differences(p.seen, p.want, CellPos{1, 1}), "");
   for (int col = 3; col <= 5; ++col) p.seen.At(col, 2).bg = 4;  // a red run on row 2
-  p.seen.At(80, 25).blink = true;  // a blank's blink shows nothing
+  p.seen.At(80, 25).blink = true;                               // a blank's blink shows nothing
   p.seen.cursor = {10, 3};
   EXPECT_FALSE(Matches(p.seen, p.want, CellPos{1, 1}));
   EXPECT_FALSE(Matches(p.seen, p.want, CellPos{10, 3}));
@@ -136,10 +139,10 @@ TEST(Utf8, EveryGlyphRoundTrips) {
 // ANSI colour numbers (red = 1) and PC ones (blue = 1), by the renderer's
 // own table: each of the 16 there and back.
 TEST(Colours, AnsiAndPcNumbersTurnIntoEachOther) {
-  EXPECT_EQ(PcFromAnsi(1), 4);   // red
-  EXPECT_EQ(PcFromAnsi(4), 1);   // blue
-  EXPECT_EQ(PcFromAnsi(3), 6);   // yellow: brown
-  EXPECT_EQ(PcFromAnsi(11), 14); // bright yellow
+  EXPECT_EQ(PcFromAnsi(1), 4);    // red
+  EXPECT_EQ(PcFromAnsi(4), 1);    // blue
+  EXPECT_EQ(PcFromAnsi(3), 6);    // yellow: brown
+  EXPECT_EQ(PcFromAnsi(11), 14);  // bright yellow
   for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(PcFromAnsi(AnsiColour(pc & 7) | (pc & 8)), pc) << pc;
 }
 

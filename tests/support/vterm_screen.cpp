@@ -85,8 +85,10 @@ void VtermScreen::Resize(int cols, int rows) {
 SeenCell VtermScreen::At(int col, int row) const {
   const VTermScreenCell cell = Hooks::Cell(*this, col, row);
   const uint32_t c = cell.chars[0];
-  return {c == kWideRightHalf ? U'\0' : c == 0 ? U' ' : static_cast<char32_t>(c), Hooks::PcColour(*this, cell.fg, true),
-          Hooks::PcColour(*this, cell.bg, false), cell.attrs.blink != 0};
+  return {c == kWideRightHalf ? U'\0'
+          : c == 0            ? U' '
+                              : static_cast<char32_t>(c),
+          Hooks::PcColour(*this, cell.fg, true), Hooks::PcColour(*this, cell.bg, false), cell.attrs.blink != 0};
 }
 
 std::string VtermScreen::RowText(int row) const {

@@ -21,7 +21,7 @@ enum Field {
 };
 constexpr std::uint32_t kZPixmap = 2;
 constexpr std::uint32_t kTrueColor = 4, kDirectColor = 5;
-constexpr std::size_t kColourSize = 12;  // an XWDColor, which a TrueColor dump lists but does not use
+constexpr std::size_t kColourSize = 12;    // an XWDColor, which a TrueColor dump lists but does not use
 constexpr std::uint32_t kLargest = 10000;  // pixels a side
 
 std::uint32_t BigEndian(const unsigned char* p) {
