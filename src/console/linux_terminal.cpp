@@ -20,12 +20,16 @@ namespace {
 // The modes the renderer relies on, set on every start and continue, since
 // an earlier program may have left any of them changed. Nothing is cleared
 // and no cell changes; the scroll region and origin mode home the cursor,
-// which the next frame places anyway.
+// which the next frame places anyway. Reverse video (DECSCNM) stays as the
+// user set it.
 constexpr std::string_view kRendererModes =
     "\x1b[r"      // no scroll region (or the renderer's line feeds scroll inside it)
     "\x1b[?6l"    // origin mode off (or its cursor positions count from the region)
     "\x1b[4l"     // insert mode off (or text pushes the row right)
     "\x1b(B\x0f"  // G0 the ASCII set, and shifted in (or letters turn into line drawing)
+    "\x1b%G"      // UTF-8 (or a Linux console left in its 8-bit set shows a glyph as three)
+    "\x1b>"       // the normal keypad (or the Linux console's keypad arrows come as digits)
+    "\x1b[?69l"   // no left and right margins (or rows end at the right margin)
     // No mouse reports: X10, normal, highlight, button-event and any-event
     // tracking, and their UTF-8, SGR and urxvt encodings; one mode a
     // sequence, as some terminals read only the first.
@@ -175,10 +179,16 @@ bool WaitForForeground() {
 // TCSAFLUSH: keys typed while zel was starting or stopped stay to be read.
 bool EnterRawMode() {
   struct termios raw = saved_modes;
-  // Input: a break is no interrupt and no NUL byte (IGNBRK, BRKINT), no
-  // parity marks (PARMRK), all 8 bits (ISTRIP), CR and LF as typed (INLCR,
-  // IGNCR, ICRNL), Ctrl-S and Ctrl-Q are keys, not flow control (IXON).
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  // Input: a break (Ctrl+Pause on the Linux console, a break on a serial
+  // line) is Ctrl-Break, read in line with the keys as the mark 0xFF 0 0
+  // (PARMRK, and neither IGNBRK, which drops it, nor BRKINT, which would
+  // send SIGINT to the whole foreground job and flush what is queued both
+  // ways); without PARMRK it would read as a NUL byte, which is Ctrl-@.
+  // A typed 0xFF then reads as 0xFF 0xFF, which the key decoder undoes.
+  // All 8 bits (ISTRIP), CR and LF as typed (INLCR, IGNCR, ICRNL), Ctrl-S
+  // and Ctrl-Q are keys, not flow control (IXON).
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_iflag |= PARMRK;
   // Output: bytes as written, no LF to CR LF (OPOST).
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // Local: no echo (ECHO, ECHONL), each byte at once, not lines (ICANON),

@@ -5,7 +5,11 @@
 namespace zel::test {
 
 picture::Shot VirtualConsoleAfter(std::string_view keys) {
-  const picture::Stroke typed[] = {{picture::Stroke::Text, keys}};
+  // A terminal in zel's modes marks a break as 0xFF 0 0, so a typed 0xFF
+  // reaches zel doubled; the virtual terminal hands keys over as they are.
+  std::string marked;
+  for (const char c : keys) marked.append(c == '\xff' ? 2 : 1, c);
+  const picture::Stroke typed[] = {{picture::Stroke::Text, marked}};
   return picture::RunReaderWith(typed);
 }
 

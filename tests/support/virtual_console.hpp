@@ -17,7 +17,8 @@
 namespace zel::test {
 
 // The reader once it has taken `keys`, typed in one burst as a pty takes
-// them: the screen, the cursor, and the exit status when it ended.
+// them (a 0xFF doubled, as a terminal in zel's modes passes it on): the
+// screen, the cursor, and the exit status when it ended.
 picture::Shot VirtualConsoleAfter(std::string_view keys);
 // The same for keys pressed one at a time, a lone Esc followed by a pause.
 picture::Shot VirtualConsoleAfter(std::span<const picture::Stroke> keys);
