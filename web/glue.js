@@ -2,6 +2,17 @@
 // put in front of zel.js. It holds the page's terminal emulator and the keys
 // typed, and passes bytes between them and the reader: what to draw, what a
 // key means and when the reader ends are all the reader's.
+// The page's other scripts run after zel.js, which starts loading zel.wasm
+// first: the reader starts once they have all run (DOMContentLoaded comes
+// after the last deferred script).
+let pageScriptsRun = false;
+document.addEventListener('DOMContentLoaded', () => { pageScriptsRun = true; });
+Module.preRun = [() => {
+  if (pageScriptsRun) return;
+  addRunDependency('page');
+  document.addEventListener('DOMContentLoaded', () => removeRunDependency('page'));
+}];
+
 Module.zel = (() => {
   let term = null;
   const typed = [];        // Uint8Arrays of keys not read yet, oldest first
@@ -34,6 +45,17 @@ Module.zel = (() => {
     return n;
   }
 
+  // A first guess at the font that fits, from the font's proportions, so
+  // that the emulator seldom has to measure its cells again.
+  function guessFontSize(fontFamily, columns, rows) {
+    const room = $('screen').getBoundingClientRect();
+    const canvas = document.createElement('canvas').getContext('2d');
+    canvas.font = `100px ${fontFamily}`;
+    const m = canvas.measureText('W');
+    const width = m.width / 100, height = (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) / 100;
+    return Math.max(4, Math.floor(Math.min(room.width / (columns * width), room.height / (rows * height)) * 2) / 2);
+  }
+
   // The largest font at which the whole grid fits the room the page leaves
   // for it; the emulator measures its cells in whole device pixels.
   function fit() {
@@ -56,9 +78,10 @@ Module.zel = (() => {
         theme[name] = hex(palette[i]);
         theme['bright' + name[0].toUpperCase() + name.slice(1)] = hex(palette[8 + i]);
       });
+      const fontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
       term = new Terminal({
-        cols: columns, rows, theme, scrollback: 0, fontSize: 16, customGlyphs: true,
-        fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+        cols: columns, rows, theme, scrollback: 0, customGlyphs: true,
+        fontFamily, fontSize: guessFontSize(fontFamily, columns, rows),
         cursorStyle: 'underline', cursorInactiveStyle: 'underline', cursorBlink: true,
         screenReaderMode: true, allowTransparency: false, drawBoldTextInBrightColors: false,
       });
