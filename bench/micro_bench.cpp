@@ -12,8 +12,8 @@
 #include "console/renderer.hpp"
 #include "content/issue.hpp"
 #include "reader/menu.hpp"
-#include "reader/reader.hpp"
 #include "reader/pager.hpp"
+#include "reader/reader.hpp"
 
 namespace zel {
 namespace {
@@ -66,7 +66,8 @@ void BM_RenderFullScreenChange(benchmark::State& state) {
     bytes += static_cast<long long>(RenderFrame(*renderer, page.console->cells, 1, 25, {80, 25}, false).size());
   }
   state.SetItemsProcessed(state.iterations() * 2);
-  state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / (2.0 * static_cast<double>(state.iterations())));
+  state.counters["bytes/frame"] =
+      benchmark::Counter(static_cast<double>(bytes) / (2.0 * static_cast<double>(state.iterations())));
 }
 BENCHMARK(BM_RenderFullScreenChange);
 
@@ -84,7 +85,8 @@ void BM_RenderRandomRepaint(benchmark::State& state) {
     bytes += static_cast<long long>(RenderFrame(*renderer, screen, 1, 1, {80, 25}, false).size());
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+  state.counters["bytes/frame"] =
+      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RenderRandomRepaint);
 
@@ -127,9 +129,27 @@ constexpr std::size_t kMiB = 1 << 20;
 // CSI and SS3 form, control codes, Esc before a letter, unknown sequences.
 std::string MixedInput() {
   static const char* const kPieces[] = {
-      "hello world ", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1bOA", "\x1bOH", "\x1b[15~", "\x1b[1;5C",
-      "\xc3\xa9", "\xe2\x96\x84", "\xe2\x82\xac", "\r", "\x08", "\x01", "\x1b" "x", "\x1b[?1;2c", "\x1b[200~",
-      "\xff", "Zel 6 ",
+      "hello world ",
+      "\x1b[A",
+      "\x1b[B",
+      "\x1b[C",
+      "\x1b[D",
+      "\x1bOA",
+      "\x1bOH",
+      "\x1b[15~",
+      "\x1b[1;5C",
+      "\xc3\xa9",
+      "\xe2\x96\x84",
+      "\xe2\x82\xac",
+      "\r",
+      "\x08",
+      "\x01",
+      "\x1b"
+      "x",
+      "\x1b[?1;2c",
+      "\x1b[200~",
+      "\xff",
+      "Zel 6 ",
   };
   std::mt19937 random(7);
   std::string input;

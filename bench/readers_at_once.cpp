@@ -33,8 +33,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,7 +77,9 @@ struct Step {
 constexpr int kArrow[] = {150, 450};  // between two arrow keys
 constexpr int kRead[] = {800, 2000};  // reading a page
 
-Step S(std::vector<Stroke> keys, Kind kind, const int (&pause)[2]) { return {std::move(keys), kind, pause[0], pause[1]}; }
+Step S(std::vector<Stroke> keys, Kind kind, const int (&pause)[2]) {
+  return {std::move(keys), kind, pause[0], pause[1]};
+}
 
 // Title screen to Esc: highlight moves, every page of "Hacking Internet"
 // and "Beating CallBack" (the way there typed ahead in one burst), "News"
@@ -85,25 +87,17 @@ Step S(std::vector<Stroke> keys, Kind kind, const int (&pause)[2]) { return {std
 std::vector<Step> Walkthrough() {
   return {
       S({kRight}, Kind::Move, kArrow),  // "News", then at once "Hacking Internet"
-      S({kLeft}, Kind::Move, kArrow),
-      S({kRight}, Kind::Move, kArrow),
-      S({kLeft}, Kind::Move, kArrow),
-      S({kRight}, Kind::Move, kArrow),
-      S({kEnter}, Kind::Open, kArrow),  // "Hacking Internet", page 1
+      S({kLeft}, Kind::Move, kArrow), S({kRight}, Kind::Move, kArrow), S({kLeft}, Kind::Move, kArrow),
+      S({kRight}, Kind::Move, kArrow), S({kEnter}, Kind::Open, kArrow),  // "Hacking Internet", page 1
       // Five pages turned, the end wait's key, two moves and Enter, typed
       // ahead: the first page of "Beating CallBack".
       S({kEnter, kEnter, kEnter, kEnter, kEnter, kRight, kRight, kEnter}, Kind::Burst, kRead),
-      S({kEnter}, Kind::Page, kRead),
-      S({kEnter}, Kind::Page, kRead),
-      S({kEnter}, Kind::Page, kRead),   // its end wait
-      S({kLeft}, Kind::Open, kRead),    // the title screen, "Goodbye"
-      S({kLeft}, Kind::Move, kArrow),
-      S({kLeft}, Kind::Move, kArrow),
-      S({kLeft}, Kind::Move, kArrow),   // "News"
-      S({kEnter}, Kind::Open, kArrow),
-      S({Stroke{Stroke::Text, "zel"}, kEnter}, Kind::Burst, kRead),
-      S({kEnter}, Kind::Page, kRead),   // the end wait
-      S({kEsc}, Kind::Leave, kRead),    // the title screen again, and the end
+      S({kEnter}, Kind::Page, kRead), S({kEnter}, Kind::Page, kRead), S({kEnter}, Kind::Page, kRead),  // its end wait
+      S({kLeft}, Kind::Open, kRead),  // the title screen, "Goodbye"
+      S({kLeft}, Kind::Move, kArrow), S({kLeft}, Kind::Move, kArrow), S({kLeft}, Kind::Move, kArrow),  // "News"
+      S({kEnter}, Kind::Open, kArrow), S({Stroke{Stroke::Text, "zel"}, kEnter}, Kind::Burst, kRead),
+      S({kEnter}, Kind::Page, kRead),  // the end wait
+      S({kEsc}, Kind::Leave, kRead),   // the title screen again, and the end
   };
 }
 
@@ -115,10 +109,10 @@ long Field(const std::string& text, const char* name) {
 }
 
 struct ProcFigures {
-  long peak_kb = 0;     // VmHWM
-  long pss_kb = 0;      // Pss now, shared pages divided among their users
-  double cpu_ms = 0;    // on the CPU itself...
-  double reaped_ms = 0; // ...and its children that have ended (with `with_children`)
+  long peak_kb = 0;      // VmHWM
+  long pss_kb = 0;       // Pss now, shared pages divided among their users
+  double cpu_ms = 0;     // on the CPU itself...
+  double reaped_ms = 0;  // ...and its children that have ended (with `with_children`)
   double Cpu() const { return cpu_ms + reaped_ms; }
 };
 
@@ -284,7 +278,8 @@ void Read(Run& run, int index, Arrival& arrival, ReaderFigures& f) {
 
     for (std::size_t i = 0; i < run.steps.size(); ++i) {
       const Step& step = run.steps[i];
-      const int pause = step.pause_min + static_cast<int>(random() % static_cast<unsigned>(step.pause_max - step.pause_min + 1));
+      const int pause =
+          step.pause_min + static_cast<int>(random() % static_cast<unsigned>(step.pause_max - step.pause_min + 1));
       std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(pause * 1000 * run.pause_scale)));
       if (step.kind == Kind::Leave) {
         // The last page is on the screen: what the session has cost so far.
@@ -433,10 +428,10 @@ void Print(const Summary& s, const std::string& label) {
 }
 
 void PrintRow(const Summary& s) {
-  std::printf("| %d | %.1f / %.1f | %.1f / %.1f | %.0f | %.0f | %.0f | %.0f | %.1f | %.1f | %.0f | %d | %d |\n", s.readers,
-              Percentile(s.moves, 50), Percentile(s.moves, 99), Percentile(s.connect, 50), Percentile(s.connect, 99),
-              Mean(s.zel_peak), Mean(s.sshd_peak), Mean(s.zel_pss), Mean(s.sshd_pss), Mean(s.zel_cpu), Mean(s.sshd_cpu),
-              s.seconds, s.wrong, s.failed);
+  std::printf("| %d | %.1f / %.1f | %.1f / %.1f | %.0f | %.0f | %.0f | %.0f | %.1f | %.1f | %.0f | %d | %d |\n",
+              s.readers, Percentile(s.moves, 50), Percentile(s.moves, 99), Percentile(s.connect, 50),
+              Percentile(s.connect, 99), Mean(s.zel_peak), Mean(s.sshd_peak), Mean(s.zel_pss), Mean(s.sshd_pss),
+              Mean(s.zel_cpu), Mean(s.sshd_cpu), s.seconds, s.wrong, s.failed);
 }
 
 // ---------------------------------------------------------------- main
@@ -509,7 +504,8 @@ Summary RunReaders(int readers, const Options& o, const std::string& zel, std::s
   summary.seconds = Ms(Clock::now() - start) / 1000;
   // All sessions over: the listener has reaped them. What it spent itself
   // (accepting, forking) is its own time; the rest is counted above.
-  for (int i = 0; i < 500 && !server.Sessions().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !server.Sessions().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   long long own_ns = 0;
   std::istringstream(test::ReadFile("/proc/" + std::to_string(server.Listener()) + "/schedstat")) >> own_ns;
   summary.listener_cpu_ms = static_cast<double>(own_ns) / 1e6;
@@ -528,13 +524,20 @@ int Main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool more = i + 1 < argc;
-    if (arg == "--readers" && more) o.readers = ParseList(argv[++i]);
-    else if (arg == "--pause-scale" && more) o.pause_scale = std::atof(argv[++i]);
-    else if (arg == "--connect-rate" && more) o.connect_rate = std::atof(argv[++i]);
-    else if (arg == "--stock-startups") o.stock_startups = true;
-    else if (arg == "--without-motd") o.without_motd = true;
-    else if (arg == "--client-kex" && more) o.client_kex = argv[++i];
-    else if (arg == "--smoke") o.smoke = true;
+    if (arg == "--readers" && more)
+      o.readers = ParseList(argv[++i]);
+    else if (arg == "--pause-scale" && more)
+      o.pause_scale = std::atof(argv[++i]);
+    else if (arg == "--connect-rate" && more)
+      o.connect_rate = std::atof(argv[++i]);
+    else if (arg == "--stock-startups")
+      o.stock_startups = true;
+    else if (arg == "--without-motd")
+      o.without_motd = true;
+    else if (arg == "--client-kex" && more)
+      o.client_kex = argv[++i];
+    else if (arg == "--smoke")
+      o.smoke = true;
     else {
       std::fprintf(stderr,
                    "usage: %s [--readers N,...] [--pause-scale F] [--connect-rate R] [--stock-startups]\n"
@@ -557,12 +560,13 @@ int Main(int argc, char** argv) {
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
-  std::printf("zel_readers_at_once: %s, pause scale %.2f, %.0f connections/s, MaxStartups %s, %s, client kex %s, "
-              "%ld CPUs, fd limit %lu\n",
-              zel->c_str(), o.pause_scale, o.connect_rate, o.stock_startups ? "10:30:100 (stock)" : "200:30:1000",
-              o.without_motd ? "PAM without pam_motd" : "Debian's PAM stack",
-              o.client_kex.empty() ? "default" : o.client_kex.c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-              static_cast<unsigned long>(files.rlim_cur));
+  std::printf(
+      "zel_readers_at_once: %s, pause scale %.2f, %.0f connections/s, MaxStartups %s, %s, client kex %s, "
+      "%ld CPUs, fd limit %lu\n",
+      zel->c_str(), o.pause_scale, o.connect_rate, o.stock_startups ? "10:30:100 (stock)" : "200:30:1000",
+      o.without_motd ? "PAM without pam_motd" : "Debian's PAM stack",
+      o.client_kex.empty() ? "default" : o.client_kex.c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+      static_cast<unsigned long>(files.rlim_cur));
   std::vector<Summary> summaries;
   for (const int n : o.readers) {
     std::string why_not;
@@ -575,8 +579,9 @@ int Main(int argc, char** argv) {
     Print(s, std::to_string(n) + " readers");
     summaries.push_back(s);
   }
-  std::printf("\n| readers | move p50 / p99 ms | connect p50 / p99 ms | zel peak RSS kB | sshd peak RSS kB "
-              "| zel PSS kB | sshd PSS kB | zel CPU ms | sshd CPU ms | run s | wrong screens | failed |\n");
+  std::printf(
+      "\n| readers | move p50 / p99 ms | connect p50 / p99 ms | zel peak RSS kB | sshd peak RSS kB "
+      "| zel PSS kB | sshd PSS kB | zel CPU ms | sshd CPU ms | run s | wrong screens | failed |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Summary& s : summaries) PrintRow(s);
   int bad = 0;

@@ -12,7 +12,7 @@
 
 namespace zel::bench {
 
-// One cell as it looks: glyphs, colours, attributes.
+// One cell as it looks: glyphs, colors, attributes.
 struct Look {
   std::uint32_t chars[VTERM_MAX_CHARS_PER_CELL];
   int width;
@@ -29,7 +29,7 @@ struct Pen {
 
 struct Picture {
   int cols = 0, rows = 0;
-  std::vector<Look> cells;  // row by row
+  std::vector<Look> cells;             // row by row
   int cursor_col = 0, cursor_row = 0;  // 0-based
   Pen pen;
   const Look& At(int col, int row) const { return cells[static_cast<std::size_t>(row * cols + col)]; }

@@ -126,9 +126,9 @@ struct Options {
   int reps = 5;
   int spawns = 15;
   double idle_s = 5;
-  int quiet_ms = 150;      // no output for this long: the step is over
-  int key_quiet_ms = 40;   // the same between keys typed one at a time
-  int keys = 20;           // keys typed one at a time for CPU per key
+  int quiet_ms = 150;     // no output for this long: the step is over
+  int key_quiet_ms = 40;  // the same between keys typed one at a time
+  int keys = 20;          // keys typed one at a time for CPU per key
 };
 
 // Labels of the steps that several programs share, so the report lines them up.
@@ -150,12 +150,12 @@ double Median(std::vector<double> v) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-
 std::vector<std::string> Environment() {
   // One locale for all, and nothing from the caller that changes a program's
   // look or timing.
-  return {"LANG=C.UTF-8", "LC_ALL", "LANGUAGE", "LESS", "LESSOPEN", "LESSCLOSE", "ESCDELAY",
-          "DIALOGRC", "NEWT_COLORS", "NEWT_COLORS_FILE", "NCURSES_NO_UTF8_ACS", "TMUX", "STY"};
+  return {"LANG=C.UTF-8",        "LC_ALL",   "LANGUAGE", "LESS",        "LESSOPEN",
+          "LESSCLOSE",           "ESCDELAY", "DIALOGRC", "NEWT_COLORS", "NEWT_COLORS_FILE",
+          "NCURSES_NO_UTF8_ACS", "TMUX",     "STY"};
 }
 
 struct Program {
@@ -238,8 +238,8 @@ class Run {
     }
     mirror_.Follow(session_.Output());
     const ProcSample s1 = Sample(Pid());
-    return {std::move(where), seconds, static_cast<double>(s1.cpu_ns - s0.cpu_ns) / 1e6, s1.switches - s0.switches, s1.runs - s0.runs,
-            static_cast<long long>(session_.Output().size() - offset)};
+    return {std::move(where),          seconds,           static_cast<double>(s1.cpu_ns - s0.cpu_ns) / 1e6,
+            s1.switches - s0.switches, s1.runs - s0.runs, static_cast<long long>(session_.Output().size() - offset)};
   }
 
   // CPU for one key, typed on its own and drawn, in us.
@@ -536,35 +536,47 @@ void PrintTable(const std::vector<ProgramFigures>& all, const Options& o) {
   };
   row("first screen: bytes / floor", bytes(kFirstScreen), "<= 1.1x");
   row("menu highlight move: bytes / floor", bytes(kMenuMove), "<= 1.2x");
-  row("key that changes nothing: bytes", [](const ProgramFigures& f) {
-    const StepFigures* s = f.Find(kNoChange);
-    return s ? std::to_string(s->bytes) : std::string("-");
-  }, "0");
-  row("100 x (arrow pair) pasted: write calls", [](const ProgramFigures& f) {
-    const StepFigures* s = f.Find(kPaste);
-    return s ? std::to_string(s->writes) : std::string("-");
-  }, "<= 2");
+  row(
+      "key that changes nothing: bytes",
+      [](const ProgramFigures& f) {
+        const StepFigures* s = f.Find(kNoChange);
+        return s ? std::to_string(s->bytes) : std::string("-");
+      },
+      "0");
+  row(
+      "100 x (arrow pair) pasted: write calls",
+      [](const ProgramFigures& f) {
+        const StepFigures* s = f.Find(kPaste);
+        return s ? std::to_string(s->writes) : std::string("-");
+      },
+      "<= 2");
   row("page turn 1: bytes / floor", bytes(kPageTurn1), "<= 1.1x");
   row("page turn 2: bytes / floor", bytes(kPageTurn2), "<= 1.1x");
-  row("Esc to exit (less: q), ms", [](const ProgramFigures& f) { return Time(f, "exit"); },
+  row(
+      "Esc to exit (less: q), ms", [](const ProgramFigures& f) { return Time(f, "exit"); },
       "<= " + std::to_string(kEscExitMs));
-  row("spawn to first complete screen, ms (median of " + std::to_string(o.spawns) + ")",
+  row(
+      "spawn to first complete screen, ms (median of " + std::to_string(o.spawns) + ")",
       [](const ProgramFigures& f) { return Time(f, "spawn", 2); }, "<= less");
-  row("menu move: key to last byte, ms", [](const ProgramFigures& f) { return Time(f, "menu move latency", 3); }, "-");
-  row("CPU per key typed one at a time, us", [](const ProgramFigures& f) { return Time(f, "cpu per key"); },
+  row(
+      "menu move: key to last byte, ms", [](const ProgramFigures& f) { return Time(f, "menu move latency", 3); }, "-");
+  row(
+      "CPU per key typed one at a time, us", [](const ProgramFigures& f) { return Time(f, "cpu per key"); },
       "<= 1.1x floor");
-  row("CPU per key pasted, us", [](const ProgramFigures& f) { return Time(f, "cpu per key pasted"); }, "-");
+  row(
+      "CPU per key pasted, us", [](const ProgramFigures& f) { return Time(f, "cpu per key pasted"); }, "-");
   for (const char* where : {"menu", "page break", "end wait", "page"}) {
     bool any = false;
     for (const ProgramFigures* f : shown) any = any || IdleText(*f, where) != "-";
     if (!any) continue;
-    row(std::string("idle ") + Fixed(o.idle_s, 1) + " s at the " + where + ": CPU, switches, runs",
+    row(
+        std::string("idle ") + Fixed(o.idle_s, 1) + " s at the " + where + ": CPU, switches, runs",
         [where](const ProgramFigures& f) { return IdleText(f, where); },
         std::string(where) == "page" ? "-" : "0 ms, 0 cs");
   }
-  row("peak RSS (VmHWM), KB", [](const ProgramFigures& f) {
-    return f.peak_kb > 0 ? std::to_string(f.peak_kb) : std::string("-");
-  }, "< less");
+  row(
+      "peak RSS (VmHWM), KB",
+      [](const ProgramFigures& f) { return f.peak_kb > 0 ? std::to_string(f.peak_kb) : std::string("-"); }, "< less");
 }
 
 void PrintSteps(const ProgramFigures& f) {
@@ -573,8 +585,8 @@ void PrintSteps(const ProgramFigures& f) {
               "latency ms", "CPU us");
   for (const StepFigures& s : f.steps) {
     std::printf("  %-32s %8lld %6lld %6ld %7s %6d %10.3f %10.1f\n", s.label.c_str(), s.bytes, s.writes, s.floor,
-                s.floor > 0 ? Fixed(static_cast<double>(s.bytes) / static_cast<double>(s.floor), 3).c_str() : "-", s.changed,
-                s.latency_ms, s.cpu_us);
+                s.floor > 0 ? Fixed(static_cast<double>(s.bytes) / static_cast<double>(s.floor), 3).c_str() : "-",
+                s.changed, s.latency_ms, s.cpu_us);
   }
   for (const IdleFigures& i : f.idle) {
     std::printf("  idle %.1f s at the %s: CPU %.3f ms, %lld context switches, %lld runs, %lld bytes\n", i.seconds,
@@ -599,25 +611,30 @@ void PrintGoals(const std::vector<ProgramFigures>& all) {
     const auto it = f ? f->times.find(name) : std::map<std::string, double>::const_iterator{};
     return f && it != f->times.end() ? it->second : -1.0;
   };
-  auto goal = [](bool met, const std::string& what) { std::printf("  %s  %s\n", met ? "met   " : "MISSED", what.c_str()); };
+  auto goal = [](bool met, const std::string& what) {
+    std::printf("  %s  %s\n", met ? "met   " : "MISSED", what.c_str());
+  };
   auto ratio = [&](const std::string& label, double most) {
     const StepFigures* s = zel.Find(label);
-    goal(s && s->floor > 0 && static_cast<double>(s->bytes) <= most * static_cast<double>(s->floor), label + ": " + BytesAndRatio(s) + " (at most " + Fixed(most, 1) + "x)");
+    goal(s && s->floor > 0 && static_cast<double>(s->bytes) <= most * static_cast<double>(s->floor),
+         label + ": " + BytesAndRatio(s) + " (at most " + Fixed(most, 1) + "x)");
   };
   std::printf("\ngoals for zel:\n");
   ratio(kMenuMove, 1.2);
   const StepFigures* none = zel.Find(kNoChange);
   goal(none && none->bytes == 0, kNoChange + ": " + (none ? std::to_string(none->bytes) : "-") + " bytes (none)");
   const StepFigures* paste = zel.Find(kPaste);
-  goal(paste && paste->writes <= 2, kPaste + ": " + (paste ? std::to_string(paste->writes) : "-") + " frames (at most 2)");
+  goal(paste && paste->writes <= 2,
+       kPaste + ": " + (paste ? std::to_string(paste->writes) : "-") + " frames (at most 2)");
   ratio(kPageTurn1, 1.1);
   ratio(kPageTurn2, 1.1);
   ratio(kFirstScreen, 1.1);
-  goal(time(&zel, "exit") <= kEscExitMs, "Esc at the menu to exit: " + Fixed(time(&zel, "exit"), 1) + " ms (at most " +
-                                             std::to_string(kEscExitMs) + ")");
+  goal(time(&zel, "exit") <= kEscExitMs,
+       "Esc at the menu to exit: " + Fixed(time(&zel, "exit"), 1) + " ms (at most " + std::to_string(kEscExitMs) + ")");
   if (less) {
-    goal(time(&zel, "spawn") <= time(less, "spawn"), "spawn to first complete screen: " + Fixed(time(&zel, "spawn"), 2) +
-                                                         " ms (less: " + Fixed(time(less, "spawn"), 2) + ")");
+    goal(time(&zel, "spawn") <= time(less, "spawn"),
+         "spawn to first complete screen: " + Fixed(time(&zel, "spawn"), 2) +
+             " ms (less: " + Fixed(time(less, "spawn"), 2) + ")");
     goal(zel.peak_kb < less->peak_kb,
          "peak RSS: " + std::to_string(zel.peak_kb) + " KB (less: " + std::to_string(less->peak_kb) + ")");
   }
@@ -630,8 +647,8 @@ void PrintGoals(const std::vector<ProgramFigures>& all) {
   }
   if (whiptail) {
     const double zp = time(&zel, "cpu per key pasted"), wp = time(whiptail, "cpu per key pasted");
-    goal(zp <= wp / 3, "CPU per key pasted: " + Fixed(zp, 1) + " us, " + Fixed(zp / wp, 2) + " of whiptail's " +
-                           Fixed(wp, 1));
+    goal(zp <= wp / 3,
+         "CPU per key pasted: " + Fixed(zp, 1) + " us, " + Fixed(zp / wp, 2) + " of whiptail's " + Fixed(wp, 1));
   }
   for (const IdleFigures& i : zel.idle) {
     goal(i.cpu_ms == 0 && i.switches == 0, "idle " + Fixed(i.seconds, 1) + " s at the " + i.where + ": " +
@@ -723,8 +740,9 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "zel is not built at %s (or $ZEL_BINARY)\n", ZEL_BUILT_BINARY);
     return 1;
   }
-  const std::vector<std::string> menu = {"--menu", "Zel issue 6", "0", "0", "4", "1", "News", "2",
-                                         "Hacking Internet", "3", "Beating CallBack", "4", "Goodbye"};
+  const std::vector<std::string> menu = {
+      "--menu", "Zel issue 6",      "0", "0",      "4", "1", "News", "2", "Hacking Internet",
+      "3",      "Beating CallBack", "4", "Goodbye"};
   std::vector<std::string> whiptail_menu = menu;
   whiptail_menu[2] = "14";  // whiptail wants a size
   whiptail_menu[3] = "40";
@@ -739,8 +757,9 @@ int Main(int argc, char** argv) {
   if (!o.smoke) o.floor = &echo;
   std::vector<ProgramFigures> all;
   const Program zel_program{"zel", *zel, {}, [](const Picture& p) {
-    return Shows(p, "Compiled by Nimbrel 1996") && RowText(p, 1).find("Goodbye") != std::string::npos;
-  }};
+                              return Shows(p, "Compiled by Nimbrel 1996") &&
+                                     RowText(p, 1).find("Goodbye") != std::string::npos;
+                            }};
   all.push_back(Measure(zel_program, RunZel, o));
 
   std::string less_text;
@@ -777,8 +796,8 @@ int Main(int argc, char** argv) {
     floor.times["cpu per key"] = all.front().times["floor cpu per key"];
     Run probe(zel_program, o);
     probe.First(nullptr);
-    const Program printf_program{"printf", "/bin/sh", {"-c", "printf '%s' \"$1\"", "sh", probe.Session().Output()},
-                                 nullptr};
+    const Program printf_program{
+        "printf", "/bin/sh", {"-c", "printf '%s' \"$1\"", "sh", probe.Session().Output()}, nullptr};
     const Clock::time_point spawns_started = Clock::now();
     floor.times["spawn"] = Median(Spawns(printf_program, o, std::max(o.spawns, 1), floor));
     std::fprintf(stderr, "  %-9s %d spawns (%.1f s)\n", "printf", std::max(o.spawns, 1),
@@ -791,15 +810,17 @@ int Main(int argc, char** argv) {
   char date[32];
   const time_t now = time(nullptr);
   strftime(date, sizeof date, "%Y-%m-%d", localtime(&now));
-  std::printf("zel side by side, %s, %dx%d pty, libvterm; %d run(s) per program, medians of timed figures; "
-              "measured in %.0f s\n\n",
-              date, kCols, kRows, o.reps, took);
+  std::printf(
+      "zel side by side, %s, %dx%d pty, libvterm; %d run(s) per program, medians of timed figures; "
+      "measured in %.0f s\n\n",
+      date, kCols, kRows, o.reps, took);
   PrintTable(all, o);
-  std::printf("\nbytes / floor: bytes the program wrote for the step, and the fewest that draw the cells that "
-              "changed (cursor moves, SGR changes, UTF-8 glyphs).\ncs: context switches; runs: times the scheduler "
-              "ran the process.\nfloor: spawn is a shell's printf of zel's first screen; CPU per key and peak RSS "
-              "are those of a program that answers each key with one write of zel's menu-move frame, its keys typed "
-              "in turn with zel's.\n");
+  std::printf(
+      "\nbytes / floor: bytes the program wrote for the step, and the fewest that draw the cells that "
+      "changed (cursor moves, SGR changes, UTF-8 glyphs).\ncs: context switches; runs: times the scheduler "
+      "ran the process.\nfloor: spawn is a shell's printf of zel's first screen; CPU per key and peak RSS "
+      "are those of a program that answers each key with one write of zel's menu-move frame, its keys typed "
+      "in turn with zel's.\n");
   if (all.front().ran) PrintGoals(all);
   int problems = 0;
   for (const ProgramFigures& f : all) {

@@ -15,10 +15,10 @@
 namespace zel::test {
 namespace {
 
-constexpr TextAttribute kEcho = 0x08;      // the attribute at a page break
-constexpr Cell kPage{'.', 0x07};           // what the page window showed
-constexpr Cell kAbove{'#', 0x1E};          // rows 1-3, outside the window
-constexpr int kTop = 4, kBottom = 25;      // the page window
+constexpr TextAttribute kEcho = 0x08;  // the attribute at a page break
+constexpr Cell kPage{'.', 0x07};       // what the page window showed
+constexpr Cell kAbove{'#', 0x1E};      // rows 1-3, outside the window
+constexpr int kTop = 4, kBottom = 25;  // the page window
 
 // Typed characters that differ from their neighbours, so that an echo one
 // cell off shows.
@@ -32,7 +32,7 @@ std::string Typed(int n) {
 struct WrapCase {
   const char* name;
   int x, y;                        // the cursor when the line begins
-  std::vector<std::string> input;  // bursts, as Bench::TypeBursts types them
+  std::vector<std::string> input;  // bursts, as ConsoleFixture::TypeBursts types them
   std::string held;                // the line the editor then holds
   int most;                        // the most characters it held
   int scrolls;                     // times the echo scrolled the window
@@ -60,7 +60,8 @@ Expected ExpectedScreen(const WrapCase& wc) {
   };
   for (int i = 0; i < wc.most; ++i) {
     const auto [x, y] = at(i);
-    const std::uint8_t glyph = i < static_cast<int>(wc.held.size()) ? static_cast<std::uint8_t>(wc.held[static_cast<std::size_t>(i)]) : ' ';
+    const std::uint8_t glyph =
+        i < static_cast<int>(wc.held.size()) ? static_cast<std::uint8_t>(wc.held[static_cast<std::size_t>(i)]) : ' ';
     e.cells[y - 1][x - 1] = {glyph, kEcho};
   }
   std::tie(e.cursor_x, e.cursor_y) = at(static_cast<int>(wc.held.size()));
@@ -73,10 +74,9 @@ Expected ExpectedScreen(const WrapCase& wc) {
     for (int x = 1; x <= kScreenWidth; ++x) {
       const Cell g = got[y - 1][x - 1], w = want[y - 1][x - 1];
       if (g == w) continue;
-      return ::testing::AssertionFailure() << (::testing::Message()
-                                               << "cell " << x << "," << y << " holds '" << g.glyph << "' 0x"
-                                               << std::hex << int(g.attribute) << ", wants '" << w.glyph
-                                               << "' 0x" << int(w.attribute));
+      return ::testing::AssertionFailure()
+             << (::testing::Message() << "cell " << x << "," << y << " holds '" << g.glyph << "' 0x" << std::hex
+                                      << int(g.attribute) << ", wants '" << w.glyph << "' 0x" << int(w.attribute));
     }
   }
   return ::testing::AssertionSuccess();
@@ -96,8 +96,13 @@ TEST(LineEditor, ErasesAndRestoresAcrossTheWrap) {
       {"100 then Ctrl-A", 1, 15, {Typed(100) + ctrl_a}, "", 100, 0},
       {"Esc then Ctrl-F echoes all once", 1, 15, {Typed(100), esc, ctrl_f}, Typed(100), 100, 0},
       {"Ctrl-A then Ctrl-D across the wrap", 1, 15, {Typed(100) + ctrl_a + Times(ctrl_d, 81)}, Typed(81), 100, 0},
-      {"Backspaces then Ctrl-D back to the wrap", 1, 15, {Typed(100) + Times(bs, 25) + Times(ctrl_d, 5)},
-       Typed(80), 100, 0},
+      {"Backspaces then Ctrl-D back to the wrap",
+       1,
+       15,
+       {Typed(100) + Times(bs, 25) + Times(ctrl_d, 5)},
+       Typed(80),
+       100,
+       0},
       {"all 126 then Esc", 1, 15, {Typed(130), esc}, "", 126, 0},
       {"from column 41 the wrap comes after 40", 41, 15, {Typed(50) + Times(bs, 11)}, Typed(39), 50, 0},
       {"from column 41, Esc and Ctrl-F", 41, 15, {Typed(50) + ctrl_a + ctrl_f}, Typed(50), 50, 0},
@@ -115,39 +120,39 @@ TEST(LineEditor, ErasesAndRestoresAcrossTheWrap) {
   };
   for (const WrapCase& wc : cases) {
     SCOPED_TRACE(wc.name);
-    Bench b;
+    ConsoleFixture fixture;
     for (int y = 1; y <= kScreenHeight; ++y) {
-      for (Cell& cell : b.c().cells[y - 1]) cell = y < kTop ? kAbove : kPage;
+      for (Cell& cell : fixture.console().cells[y - 1]) cell = y < kTop ? kAbove : kPage;
     }
-    SetWindow(b.c(), 1, kTop, kScreenWidth, kBottom);
-    MoveCursor(b.c(), wc.x, wc.y - kTop + 1);
-    SetTextColor(b.c(), kEcho);
-    b.TypeBursts(wc.input);
-    ASSERT_EQ(RunProgram([&] { ReadLine(b.c()); }), kWaiting);
+    SetWindow(fixture.console(), 1, kTop, kScreenWidth, kBottom);
+    MoveCursor(fixture.console(), wc.x, wc.y - kTop + 1);
+    SetTextColor(fixture.console(), kEcho);
+    fixture.TypeBursts(wc.input);
+    ASSERT_EQ(RunProgram([&] { ReadLine(fixture.console()); }), kWaiting);
     const Expected e = ExpectedScreen(wc);
-    EXPECT_EQ(b.c().scrolls, wc.scrolls);
-    EXPECT_EQ(b.c().line.length, static_cast<int>(wc.held.size()));
-    EXPECT_EQ(std::pair(b.c().cursor_x, b.c().cursor_y), std::pair(e.cursor_x, e.cursor_y));
-    EXPECT_TRUE(SameCells(b.c().cells, e.cells));
+    EXPECT_EQ(fixture.console().scrolls, wc.scrolls);
+    EXPECT_EQ(fixture.console().line.length, static_cast<int>(wc.held.size()));
+    EXPECT_EQ(std::pair(fixture.console().cursor_x, fixture.console().cursor_y), std::pair(e.cursor_x, e.cursor_y));
+    EXPECT_TRUE(SameCells(fixture.console().cells, e.cells));
   }
 }
 
 // Enter after erasing back across the wrap ends the line right below what
 // is left of it, and the next line's Ctrl-F echoes what was held there.
 TEST(LineEditor, EnterAfterErasingEndsBelowWhatIsLeft) {
-  Bench b;
-  SetWindow(b.c(), 1, kTop, kScreenWidth, kBottom);
-  MoveCursor(b.c(), 1, 12);
-  b.Type(Typed(85) + "\b\b\b\b\b\b\r\x06\r");
+  ConsoleFixture fixture;
+  SetWindow(fixture.console(), 1, kTop, kScreenWidth, kBottom);
+  MoveCursor(fixture.console(), 1, 12);
+  fixture.Type(Typed(85) + "\b\b\b\b\b\b\r\x06\r");
   EXPECT_EQ(RunProgram([&] {
-              ReadLine(b.c());
-              ReadLine(b.c());
+              ReadLine(fixture.console());
+              ReadLine(fixture.console());
             }),
             ExitedWith(-1));
-  EXPECT_EQ(RowText(b.c(), 15), Typed(79));
-  EXPECT_EQ(RowText(b.c(), 16), Typed(79));
-  EXPECT_EQ(RowText(b.c(), 17), "");
-  EXPECT_EQ(std::pair(b.c().cursor_x, b.c().cursor_y), std::pair(1, 17));
+  EXPECT_EQ(RowText(fixture.console(), 15), Typed(79));
+  EXPECT_EQ(RowText(fixture.console(), 16), Typed(79));
+  EXPECT_EQ(RowText(fixture.console(), 17), "");
+  EXPECT_EQ(std::pair(fixture.console().cursor_x, fixture.console().cursor_y), std::pair(1, 17));
 }
 
 }  // namespace

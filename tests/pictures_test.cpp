@@ -15,7 +15,7 @@ namespace {
 using test::ReadFile;
 
 // The text of one screen row (1-based); with `only` >= 0 just the glyphs in
-// that colour, other cells as blanks.
+// that color, other cells as blanks.
 std::string RowOf(const PictureScreen& screen, int row, int only = -1) {
   std::u32string glyphs;
   for (int col = 1; col <= kScreenWidth; ++col) {
@@ -77,8 +77,8 @@ TEST(Pictures, EachSceneShowsWhatItsTitleSays) {
   struct Case {
     std::string_view scene;
     int row;
-    std::string_view text;       // the row's text
-    std::string_view red;        // the menu bar's highlighted text
+    std::string_view text;  // the row's text
+    std::string_view red;   // the menu bar's highlighted text
     std::optional<int> exit_status;
   } cases[] = {
       {"title", 23, "Zel issue 6                                          Compiled by Nimbrel 1996", "", {}},
@@ -160,11 +160,11 @@ TEST(Svg, ShadesAreTheirGlyphsDotPatterns) {
   EXPECT_NE(svg.find("<defs>\n" + medium + dark + "</defs>"), std::string::npos) << svg.substr(0, 1200);
 }
 
-TEST(Svg, JoinsRunsOfOneKindAndColour) {
+TEST(Svg, JoinsRunsOfOneKindAndColor) {
   Shot shot = Fixture({});
   for (Cell& cell : shot.cells[0]) cell = {0xDC, 0x0F};  // a bar's top edge
   shot.cells[0][79] = {0xDC, 0x07};                      // but the last cell
-  shot.cells[2][0] = shot.cells[2][1] = {0xDD, 0x0F};     // half-width blocks never join
+  shot.cells[2][0] = shot.cells[2][1] = {0xDD, 0x0F};    // half-width blocks never join
   const std::string svg = Svg(shot, "t");
   EXPECT_EQ(Group(svg, "blocks"),
             "<rect x=\"0\" y=\"8\" width=\"632\" height=\"8\" fill=\"#FFFFFF\"/>\n"
@@ -177,10 +177,11 @@ TEST(Svg, JoinsRunsOfOneKindAndColour) {
 }
 
 TEST(Svg, PlacesEveryGlyphOfATextRunAtItsCell) {
-  // Runs break at a blank, a block and a change of colour.
-  const std::string svg =
-      Svg(Fixture({{'a', 0x07}, {'<', 0x07}, {'&', 0x07}, {' ', 0x07}, {'b', 0x07}, {0x01, 0x0C}, {0xDB, 0x07}, {'>', 0x07}}),
-          "a & b");
+  // Runs break at a blank, a block and a change of color.
+  const std::string svg = Svg(
+      Fixture(
+          {{'a', 0x07}, {'<', 0x07}, {'&', 0x07}, {' ', 0x07}, {'b', 0x07}, {0x01, 0x0C}, {0xDB, 0x07}, {'>', 0x07}}),
+      "a & b");
   EXPECT_EQ(Group(svg, "text"),
             "<text x=\"16 24 32\" y=\"28\" fill=\"#AAAAAA\">a&lt;&amp;</text>\n"
             "<text x=\"48\" y=\"28\" fill=\"#AAAAAA\">b</text>\n"

@@ -1,5 +1,5 @@
 // The renderer's frames fed to a real terminal emulator and to a model of
-// the Linux VT's colours: what both show must be what the virtual screen
+// the Linux VT's colors: what both show must be what the virtual screen
 // holds.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace zel {
 namespace {
 
-// libvterm, and the Linux VT's colours beside it.
+// libvterm, and the Linux VT's colors beside it.
 struct Emulator {
   test::VtermScreen vterm;
   test::LinuxVt linux_vt;
@@ -115,8 +115,8 @@ TEST_F(RendererTest, WritesOnlyInsideTheScreenAndTheTerminal) {
     for (int y = 1; y <= 30; ++y) {
       for (int x = 1; x <= 100; ++x) {
         if (x <= c.width && y <= c.height) continue;
-        ASSERT_EQ(e.At(x, y).glyph, U'#') << x << "," << y << " in a " << c.size.columns << "x"
-                                             << c.size.rows << " terminal";
+        ASSERT_EQ(e.At(x, y).glyph, U'#')
+            << x << "," << y << " in a " << c.size.columns << "x" << c.size.rows << " terminal";
       }
     }
     EXPECT_EQ(e.Cursor(), (std::pair{c.width, c.height}));
@@ -132,7 +132,6 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
   ExpectSame(e);
 }
 
-
 // Every kind of cursor move: along the row both ways, to the left edge, down
 // and up by a few rows or many, from a known column and from the column left
 // unknown after the last one was drawn, on a terminal of 80 columns and on a
@@ -142,15 +141,15 @@ TEST_F(RendererTest, EveryCursorMoveLandsWhereItShould) {
     int from_x, from_y;  // the cursor before; from_x 0: just after drawing column 80 of from_y
     int to_x, to_y;
   } cases[] = {
-      {10, 5, 11, 5}, {10, 5, 9, 5},  {10, 5, 8, 5},   {10, 5, 7, 5},  {10, 5, 3, 5},   {10, 5, 1, 5},
-      {10, 5, 10, 6}, {10, 5, 1, 6},  {10, 5, 12, 9},  {10, 5, 10, 12}, {10, 5, 70, 24}, {10, 5, 10, 4},
-      {10, 5, 3, 1},  {10, 5, 1, 1},  {10, 5, 80, 25}, {80, 25, 1, 1}, {1, 1, 80, 1},   {0, 5, 79, 5},
-      {0, 5, 78, 5},  {0, 5, 1, 6},   {0, 5, 40, 7},   {0, 5, 80, 4},  {0, 24, 80, 25}, {0, 25, 5, 25},
+      {10, 5, 11, 5}, {10, 5, 9, 5}, {10, 5, 8, 5},   {10, 5, 7, 5},   {10, 5, 3, 5},   {10, 5, 1, 5},
+      {10, 5, 10, 6}, {10, 5, 1, 6}, {10, 5, 12, 9},  {10, 5, 10, 12}, {10, 5, 70, 24}, {10, 5, 10, 4},
+      {10, 5, 3, 1},  {10, 5, 1, 1}, {10, 5, 80, 25}, {80, 25, 1, 1},  {1, 1, 80, 1},   {0, 5, 79, 5},
+      {0, 5, 78, 5},  {0, 5, 1, 6},  {0, 5, 40, 7},   {0, 5, 80, 4},   {0, 24, 80, 25}, {0, 25, 5, 25},
   };
   for (const TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 30}}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << size.columns << " columns, from " << c.from_x << "," << c.from_y
-                                        << " to " << c.to_x << "," << c.to_y);
+      SCOPED_TRACE(::testing::Message() << size.columns << " columns, from " << c.from_x << "," << c.from_y << " to "
+                                        << c.to_x << "," << c.to_y);
       auto fresh = std::make_unique<Renderer>();
       Emulator e(size.columns, size.rows);
       Scramble(4000);
@@ -166,14 +165,14 @@ TEST_F(RendererTest, EveryCursorMoveLandsWhereItShould) {
   }
 }
 
-// Text in few colours, changed every few cells: the unchanged cells between
+// Text in few colors, changed every few cells: the unchanged cells between
 // changes may be drawn again with the pen as it is, which must not change
-// how they look (a blank keeps its background, text its colours and blink).
+// how they look (a blank keeps its background, text its colors and blink).
 TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
   constexpr TextAttribute kLooks[] = {0x07, 0x70, 0x74, 0x87, 0x0F, 0x1E};
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      const std::uint8_t glyph = (x + y) % 3 == 0 ? ' ' : static_cast<std::uint8_t>('a' + (x * 7 + y) % 26);
+      const auto glyph = static_cast<std::uint8_t>((x + y) % 3 == 0 ? ' ' : 'a' + (x * 7 + y) % 26);
       screen[y][x] = {glyph, kLooks[static_cast<std::size_t>(x / 9 + y) % std::size(kLooks)]};
     }
   }
@@ -183,7 +182,7 @@ TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
     const int step = 2 + frame % 5;
     for (int i = frame % step; i < kScreenWidth * kScreenHeight; i += step) {
       Cell& c = screen[i / kScreenWidth][i % kScreenWidth];
-      // A new letter in the same colours, or a blank whose invisible
+      // A new letter in the same colors, or a blank whose invisible
       // foreground alone changes, or now and then another look.
       if (random() % 3 == 0) {
         c.attribute = static_cast<TextAttribute>((c.attribute & 0x70) | (random() % 16));
@@ -202,7 +201,7 @@ TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
 // The SGR between a pen and the cells drawn next: only what changes, 22
 // where a bright foreground's intensity would stay on a Linux VT, a reset
 // and the whole pen where that is shorter.
-TEST_F(RendererTest, ColourChangesTakeTheShortestFormBothTerminalsAgreeOn) {
+TEST_F(RendererTest, ColorChangesTakeTheShortestFormBothTerminalsAgreeOn) {
   struct Case {
     TextAttribute pen;                  // every cell of the screen before
     std::vector<Cell> cells;            // then drawn from column 2 of row 1
@@ -211,12 +210,12 @@ TEST_F(RendererTest, ColourChangesTakeTheShortestFormBothTerminalsAgreeOn) {
       {0x07, {{'a', 0x0F}}, {"\x1b[97m"}},
       {0x0F, {{'a', 0x0E}}, {"\x1b[93m"}},
       {0x0F, {{'a', 0x07}}, {"\x1b[22;37m"}},
-      {0x0F, {{'a', 0x70}}, {"\x1b[0;30;47m"}},     // shorter than 22;30;47
+      {0x0F, {{'a', 0x70}}, {"\x1b[0;30;47m"}},                         // shorter than 22;30;47
       {0x0F, {{' ', 0x70}, {'a', 0x70}}, {"\x1b[47m", "\x1b[22;30m"}},  // a blank keeps the intensity
       {0x8F, {{'a', 0x87}}, {"\x1b[22;37m"}},
-      {0x8F, {{'a', 0x07}}, {"\x1b[0;37;40m"}},     // shorter than 25;22;37
+      {0x8F, {{'a', 0x07}}, {"\x1b[0;37;40m"}},  // shorter than 25;22;37
       {0x87, {{'a', 0x07}}, {"\x1b[25m"}},
-      {0x87, {{'a', 0x10}}, {"\x1b[0;30;44m"}},     // shorter than 25;30;44
+      {0x87, {{'a', 0x10}}, {"\x1b[0;30;44m"}},  // shorter than 25;30;44
       {0x87, {{'a', 0x8F}}, {"\x1b[97m"}},
       {0x07, {{'a', 0x1C}}, {"\x1b[91;44m"}},
   };

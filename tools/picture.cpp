@@ -19,8 +19,8 @@ constexpr Stroke kToInternet[] = {kEnter};
 constexpr Stroke kToCallBack[] = {kEnter, kEnter, kEnter, kEnter, kEnter, kRight, kRight, kEnter};
 // Through the other three pages; Left at the end wait is the next menu's
 // first key ("Goodbye"), three more reach "News"; a typed line turns page 1.
-constexpr Stroke kToNews[] = {kEnter, kEnter, kEnter, kLeft, kLeft, kLeft, kLeft, kEnter,
-                              Stroke{Stroke::Text, "zel"}, kEnter, kEnter};
+constexpr Stroke kToNews[] = {kEnter, kEnter, kEnter, kLeft, kLeft, kLeft, kLeft, kEnter, Stroke{Stroke::Text, "zel"},
+                              kEnter, kEnter};
 // Esc at the end wait goes back to the title screen, where the menu reads it.
 constexpr Stroke kToEnd[] = {kEsc};
 
@@ -30,11 +30,11 @@ struct Block {
   int x, y, width, height;
 };
 constexpr Block kBlocks[] = {
-    {0xDB, 0, 0, kCellWidth, kCellHeight},           // full block
+    {0xDB, 0, 0, kCellWidth, kCellHeight},                    // full block
     {0xDC, 0, kCellHeight / 2, kCellWidth, kCellHeight / 2},  // lower half block
-    {0xDF, 0, 0, kCellWidth, kCellHeight / 2},       // upper half block
-    {0xDD, 0, 0, kCellWidth / 2, kCellHeight},       // left half block
-    {0xDE, kCellWidth / 2, 0, kCellWidth / 2, kCellHeight},  // right half block
+    {0xDF, 0, 0, kCellWidth, kCellHeight / 2},                // upper half block
+    {0xDD, 0, 0, kCellWidth / 2, kCellHeight},                // left half block
+    {0xDE, kCellWidth / 2, 0, kCellWidth / 2, kCellHeight},   // right half block
 };
 
 // The shades as tiles of their VGA glyphs' dot patterns: the dots lit in
@@ -71,19 +71,19 @@ bool Joins(std::uint8_t glyph) {
   return block != nullptr ? block->width == kCellWidth : ShadeOf(glyph) != nullptr;
 }
 
-std::uint32_t Rgb(int colour) { return kVgaPalette[static_cast<std::size_t>(colour)]; }
+std::uint32_t Rgb(int color) { return kVgaPalette[static_cast<std::size_t>(color)]; }
 
-// A fill colour, "#RRGGBB". Formatted whole rather than as "#" + hex digits:
+// A fill color, "#RRGGBB". Formatted whole rather than as "#" + hex digits:
 // g++ 12 at -O2 warns falsely (-Wrestrict) about a literal added to a string.
-std::string Colour(int colour) {
+std::string Color(int color) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(Rgb(colour)));
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(Rgb(color)));
   return text;
 }
 
-std::string PatternId(std::uint8_t glyph, int colour) {
+std::string PatternId(std::uint8_t glyph, int color) {
   char id[16];
-  std::snprintf(id, sizeof id, "s%02x-%06X", glyph, static_cast<unsigned>(Rgb(colour)));
+  std::snprintf(id, sizeof id, "s%02x-%06X", glyph, static_cast<unsigned>(Rgb(color)));
   return id;
 }
 
@@ -101,8 +101,8 @@ void AppendEscaped(std::string& out, std::uint8_t glyph) {
 }
 
 void Rect(std::string& out, int x, int y, int width, int height, const std::string& fill) {
-  out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"" + fill + "\"/>\n";
+  out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(width) +
+         "\" height=\"" + std::to_string(height) + "\" fill=\"" + fill + "\"/>\n";
 }
 
 void Patterns(std::string& out, const Screen& cells) {
@@ -118,7 +118,7 @@ void Patterns(std::string& out, const Screen& cells) {
              "\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
       for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < shade->width; ++x) {
-          if ((shade->rows[y] >> (shade->width - 1 - x)) & 1) Rect(out, x, y, 1, 1, Colour(Foreground(cell.attribute)));
+          if ((shade->rows[y] >> (shade->width - 1 - x)) & 1) Rect(out, x, y, 1, 1, Color(Foreground(cell.attribute)));
         }
       }
       out += "</pattern>\n";
@@ -132,7 +132,7 @@ void Backgrounds(std::string& out, const Screen& cells) {
       const int bg = Background(cells[y][x].attribute);
       int end = x + 1;
       while (end < kScreenWidth && Background(cells[y][end].attribute) == bg) ++end;
-      Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight, Colour(bg));
+      Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight, Color(bg));
       x = end;
     }
   }
@@ -154,8 +154,8 @@ void Blocks(std::string& out, const Screen& cells) {
       }
       const int fg = Foreground(cell.attribute);
       if (block != nullptr) {
-        Rect(out, x * kCellWidth + block->x, y * kCellHeight + block->y,
-             (end - x - 1) * kCellWidth + block->width, block->height, Colour(fg));
+        Rect(out, x * kCellWidth + block->x, y * kCellHeight + block->y, (end - x - 1) * kCellWidth + block->width,
+             block->height, Color(fg));
       } else {
         Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight,
              "url(#" + PatternId(cell.glyph, fg) + ")");
@@ -165,9 +165,11 @@ void Blocks(std::string& out, const Screen& cells) {
   }
 }
 
-bool IsText(std::uint8_t glyph) { return !IsBlankGlyph(glyph) && BlockOf(glyph) == nullptr && ShadeOf(glyph) == nullptr; }
+bool IsText(std::uint8_t glyph) {
+  return !IsBlankGlyph(glyph) && BlockOf(glyph) == nullptr && ShadeOf(glyph) == nullptr;
+}
 
-// Each run of text glyphs in one colour, every glyph placed at its cell.
+// Each run of text glyphs in one color, every glyph placed at its cell.
 void Texts(std::string& out, const Screen& cells) {
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth;) {
@@ -189,7 +191,7 @@ void Texts(std::string& out, const Screen& cells) {
         AppendEscaped(glyphs, cells[y][i].glyph);
       }
       out += "<text x=\"" + xs + "\" y=\"" + std::to_string(y * kCellHeight + kBaseline) + "\" fill=\"" +
-             Colour(Foreground(cell.attribute)) + "\">" + glyphs + "</text>\n";
+             Color(Foreground(cell.attribute)) + "\">" + glyphs + "</text>\n";
       x = end;
     }
   }
@@ -269,20 +271,21 @@ std::string Svg(const Shot& shot, std::string_view title) {
   Backgrounds(out, shot.cells);
   out += "</g>\n<g id=\"blocks\" shape-rendering=\"crispEdges\">\n";
   Blocks(out, shot.cells);
-  out += "</g>\n<g id=\"text\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" "
-         "font-size=\"13\">\n";
+  out +=
+      "</g>\n<g id=\"text\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" "
+      "font-size=\"13\">\n";
   Texts(out, shot.cells);
   out += "</g>\n<g id=\"cursor\" shape-rendering=\"crispEdges\">\n";
   const int cx = std::clamp(shot.cursor_x, 1, kScreenWidth);
   const int cy = std::clamp(shot.cursor_y, 1, kScreenHeight);
-  // An underline on the cell's last two rows but one, in its text colour.
+  // An underline on the cell's last two rows but one, in its text color.
   Rect(out, (cx - 1) * kCellWidth, (cy - 1) * kCellHeight + kCellHeight - 3, kCellWidth, 2,
-       Colour(Foreground(shot.cells[cy - 1][cx - 1].attribute)));
+       Color(Foreground(shot.cells[cy - 1][cx - 1].attribute)));
   out += "</g>\n</svg>\n";
   return out;
 }
 
-int VgaColour(std::uint32_t rgb) {
+int VgaColor(std::uint32_t rgb) {
   for (int i = 0; i < 16; ++i) {
     if (kVgaPalette[static_cast<std::size_t>(i)] == rgb) return i;
   }
@@ -333,12 +336,12 @@ std::optional<int> Number(std::string_view text) {
   return n;
 }
 
-// "#RRGGBB" as a PC colour, -1 when it is none of the palette.
-int ColourOf(std::string_view fill) {
+// "#RRGGBB" as a PC color, -1 when it is none of the palette.
+int ColorOf(std::string_view fill) {
   if (fill.size() != 7 || fill[0] != '#') return -1;
   unsigned rgb = 0;
   if (std::sscanf(std::string(fill.substr(1)).c_str(), "%6X", &rgb) != 1) return -1;
-  return VgaColour(rgb);
+  return VgaColor(rgb);
 }
 
 // UTF-8 with the picture's three entities, as code points.
@@ -349,10 +352,14 @@ std::optional<std::u32string> Decode(std::string_view text) {
       const std::size_t end = text.find(';', i);
       if (end == std::string_view::npos) return std::nullopt;
       const std::string_view entity = text.substr(i, end - i + 1);
-      if (entity == "&amp;") out += U'&';
-      else if (entity == "&lt;") out += U'<';
-      else if (entity == "&gt;") out += U'>';
-      else return std::nullopt;
+      if (entity == "&amp;")
+        out += U'&';
+      else if (entity == "&lt;")
+        out += U'<';
+      else if (entity == "&gt;")
+        out += U'>';
+      else
+        return std::nullopt;
       i = end + 1;
       continue;
     }
@@ -360,7 +367,8 @@ std::optional<std::u32string> Decode(std::string_view text) {
     const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     if (i + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
     char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
     out += c;
     i += static_cast<std::size_t>(length);
   }
@@ -392,18 +400,17 @@ struct Reader {
     return Box{*x, *y, *w, *h};
   }
 
-  PictureCell& Cell(int cx, int cy) {
-    return screen.cells[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx)];
-  }
+  PictureCell& Cell(int cx, int cy) { return screen.cells[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx)]; }
 
   bool Background(std::string_view tag) {
     const auto box = BoxOf(tag);
-    const int colour = ColourOf(Attribute(tag, "fill").value_or(""));
-    if (!box || colour < 0 || box->x % kCellWidth != 0 || box->width % kCellWidth != 0 ||
-        box->y % kCellHeight != 0 || box->height != kCellHeight) {
+    const int color = ColorOf(Attribute(tag, "fill").value_or(""));
+    if (!box || color < 0 || box->x % kCellWidth != 0 || box->width % kCellWidth != 0 || box->y % kCellHeight != 0 ||
+        box->height != kCellHeight) {
       return Fail("a background that is not a run of cells", tag);
     }
-    for (int cx = box->x / kCellWidth; cx < (box->x + box->width) / kCellWidth; ++cx) Cell(cx, box->y / kCellHeight).bg = colour;
+    for (int cx = box->x / kCellWidth; cx < (box->x + box->width) / kCellWidth; ++cx)
+      Cell(cx, box->y / kCellHeight).bg = color;
     return true;
   }
 
@@ -419,18 +426,19 @@ struct Reader {
     int fg = -1;
     int cells = 0;
     if (fill.starts_with("url(#s") && fill.size() == 16 && fill.back() == ')') {
-      // url(#sXX-RRGGBB): a shade, by glyph and colour
+      // url(#sXX-RRGGBB): a shade, by glyph and color
       unsigned code = 0;
-      if (std::sscanf(std::string(fill.substr(6, 2)).c_str(), "%2x", &code) != 1) return Fail("an unknown pattern", tag);
+      if (std::sscanf(std::string(fill.substr(6, 2)).c_str(), "%2x", &code) != 1)
+        return Fail("an unknown pattern", tag);
       glyph = static_cast<std::uint8_t>(code);
-      fg = ColourOf(std::string("#") + std::string(fill.substr(9, 6)));
+      fg = ColorOf(std::string("#") + std::string(fill.substr(9, 6)));
       if (ShadeOf(glyph) == nullptr || dx != 0 || dy != 0 || box->height != kCellHeight ||
           box->width % kCellWidth != 0) {
         return Fail("a shade out of place", tag);
       }
       cells = box->width / kCellWidth;
     } else {
-      fg = ColourOf(fill);
+      fg = ColorOf(fill);
       for (const Block& b : kBlocks) {
         const int extra = box->width - b.width;
         if (dx == b.x && dy == b.y && box->height == b.height && extra >= 0 && extra % kCellWidth == 0 &&
@@ -441,7 +449,7 @@ struct Reader {
       }
       if (glyph == 0) return Fail("a rectangle that is no block", tag);
     }
-    if (fg < 0) return Fail("a colour outside the palette", tag);
+    if (fg < 0) return Fail("a color outside the palette", tag);
     for (int cx = first; cx < first + cells; ++cx) {
       Cell(cx, row).glyph = kCp437ToUnicode[glyph];
       Cell(cx, row).fg = fg;
@@ -451,7 +459,7 @@ struct Reader {
 
   bool Text(std::string_view tag, std::string_view content) {
     const auto y = Number(Attribute(tag, "y").value_or(""));
-    const int fg = ColourOf(Attribute(tag, "fill").value_or(""));
+    const int fg = ColorOf(Attribute(tag, "fill").value_or(""));
     const auto glyphs = Decode(content);
     if (!y || fg < 0 || !glyphs || *y % kCellHeight != kBaseline || *y / kCellHeight >= kScreenHeight) {
       return Fail("text out of place", tag);
@@ -478,7 +486,8 @@ struct Reader {
   }
 
   bool Read(std::string_view svg) {
-    if (!svg.starts_with("<?xml") || svg.find("<svg ") == std::string_view::npos) return Fail("not an SVG picture", svg);
+    if (!svg.starts_with("<?xml") || svg.find("<svg ") == std::string_view::npos)
+      return Fail("not an SVG picture", svg);
     std::string_view group;
     for (std::size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at + 1)) {
       const std::size_t close = svg.find('>', at);

@@ -59,11 +59,11 @@ inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 inline constexpr int kBaseline = 12;  // of text within a cell
 
-// The standard VGA palette, by PC colour number, as 0xRRGGBB.
+// The standard VGA palette, by PC color number, as 0xRRGGBB.
 using zel::kVgaPalette;
 
 // The SVG picture of a screen: a background rectangle per run of cells of
-// one colour, exact rectangles for the full, half and half-width blocks,
+// one color, exact rectangles for the full, half and half-width blocks,
 // patterns for the shades, text in a monospace font for the other glyphs,
 // and the cursor as an underline.
 std::string Svg(const Shot& shot, std::string_view title);
@@ -71,14 +71,16 @@ std::string Svg(const Shot& shot, std::string_view title);
 // A cell as a picture shows it: blanks have no foreground.
 struct PictureCell {
   char32_t glyph = U' ';
-  int fg = -1;  // PC colour, -1 on a blank
-  int bg = -1;  // PC colour, -1 where nothing was painted
+  int fg = -1;  // PC color, -1 on a blank
+  int bg = -1;  // PC color, -1 where nothing was painted
   friend bool operator==(const PictureCell&, const PictureCell&) = default;
 };
 struct PictureScreen {
   std::array<std::array<PictureCell, kScreenWidth>, kScreenHeight> cells{};
   int cursor_x = 0, cursor_y = 0;  // 1-based; 0 when the picture has none
-  const PictureCell& At(int col, int row) const { return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)]; }
+  const PictureCell& At(int col, int row) const {
+    return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
+  }
 };
 
 // What the screen looks like, in the picture's terms.
@@ -86,7 +88,7 @@ PictureScreen ScreenOf(const Shot& shot);
 // Reads a picture written by Svg; nullopt with `error` set when it is not one.
 std::optional<PictureScreen> ReadSvg(std::string_view svg, std::string& error);
 
-// The PC colour with this palette entry, or -1.
-int VgaColour(std::uint32_t rgb);
+// The PC color with this palette entry, or -1.
+int VgaColor(std::uint32_t rgb);
 
 }  // namespace zel::picture

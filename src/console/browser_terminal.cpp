@@ -19,16 +19,16 @@ struct ScreenKey {
   const char* bytes;
 };
 constexpr ScreenKey kScreenKeys[] = {
-    {"Left", "\x1b[D"}, {"Right", "\x1b[C"}, {"Enter", "\r"},
+    {"Left", "\x1b[D"}, {"Right", "\x1b[C"},   {"Enter", "\r"},
     {"Esc", "\x1b"},    {"Backspace", "\x7f"}, {"Ctrl-Break", "\x03"},
 };
 
-// The terminal emulator's 16 colours in ANSI order (its theme's order): the
-// PC colour each ANSI number stands for in the renderer's frames.
+// The terminal emulator's 16 colors in ANSI order (its theme's order): the
+// PC color each ANSI number stands for in the renderer's frames.
 constexpr std::array<std::uint32_t, 16> AnsiPalette() {
   std::array<std::uint32_t, 16> palette{};
   for (int ansi = 0; ansi < 16; ++ansi) {
-    const int pc = AnsiColour(ansi & 7) | (ansi & 8);
+    const int pc = AnsiColor(ansi & 7) | (ansi & 8);
     palette[static_cast<std::size_t>(ansi)] = kVgaPalette[static_cast<std::size_t>(pc)];
   }
   return palette;
@@ -36,17 +36,24 @@ constexpr std::array<std::uint32_t, 16> AnsiPalette() {
 constexpr std::array<std::uint32_t, 16> kAnsiPalette = AnsiPalette();
 
 // The page's side (web/glue.js): each call hands over to Module.zel.
+// The bodies are JavaScript, which clang-format would garble.
+// clang-format off
 EM_JS(void, JsOpen, (const std::uint32_t* palette, int columns, int rows), {
   Module.zel.open(Array.from(HEAPU32.subarray(palette >> 2, (palette >> 2) + 16)), columns, rows);
 });
 EM_JS(void, JsAddKey, (const char* label, const char* bytes), {
   Module.zel.addKey(UTF8ToString(label), UTF8ToString(bytes));
 });
-EM_JS(void, JsWrite, (const char* bytes, int size), { Module.zel.write(HEAPU8.slice(bytes, bytes + size)); });
+EM_JS(void, JsWrite, (const char* bytes, int size), {
+  Module.zel.write(HEAPU8.slice(bytes, bytes + size));
+});
 EM_ASYNC_JS(int, JsRead, (char* buffer, int size, int timeout_ms), {
   return await Module.zel.read(buffer, size, timeout_ms);
 });
-EM_JS(void, JsEnded, (int status, int ended), { Module.zel.ended(status, ended !== 0); });
+EM_JS(void, JsEnded, (int status, int ended), {
+  Module.zel.ended(status, ended !== 0);
+});
+// clang-format on
 
 }  // namespace
 

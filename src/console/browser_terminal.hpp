@@ -13,7 +13,7 @@ namespace zel {
 // stack while it waits and winds it back when a key or the time comes), so
 // the console's blocking reads stay as they are.
 struct BrowserTerminal final : Terminal {
-  // Opens the page's terminal emulator in the VGA colours with the on-screen
+  // Opens the page's terminal emulator in the VGA colors with the on-screen
   // keys under it, and sets the modes the renderer relies on.
   void Open();
   // The reader has ended: the modes are given back (the screen stays as

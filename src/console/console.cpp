@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "console/keys.hpp"
 #include "console/console_internal.hpp"
+#include "console/keys.hpp"
 
 namespace zel {
 namespace {
@@ -37,8 +37,7 @@ void LineFeed(Console& c) {
 // The frame that brings the terminal up to date, with the bell if it rang,
 // written; false when the terminal did not take all of it.
 bool ShowFrame(Console& c) {
-  const std::string_view frame =
-      RenderFrame(c.renderer, c.cells, c.cursor_x, c.cursor_y, c.terminal.Size(), c.bell);
+  const std::string_view frame = RenderFrame(c.renderer, c.cells, c.cursor_x, c.cursor_y, c.terminal.Size(), c.bell);
   c.bell = false;
   return frame.empty() || c.terminal.Write(frame);
 }
@@ -160,8 +159,7 @@ void FillKeys(Console& c, WaitSite site) {
 
 }  // namespace
 
-Console::Console(Terminal& t)
-    : terminal(t), attribute(static_cast<TextAttribute>(t.StartAttribute() & ~kBlinkBit)) {
+Console::Console(Terminal& t) : terminal(t), attribute(static_cast<TextAttribute>(t.StartAttribute() & ~kBlinkBit)) {
   for (auto& row : cells) std::fill(std::begin(row), std::end(row), Cell{' ', attribute});
 }
 
@@ -196,18 +194,12 @@ void WriteTextUnchecked(Console& c, std::string_view text) {
   for (const char ch : text) {
     const auto byte = static_cast<std::uint8_t>(ch);
     switch (byte) {
-      case '\a':
-        c.bell = true;
-        break;
+      case '\a': c.bell = true; break;
       case '\b':
         if (c.cursor_x > c.window.x1) --c.cursor_x;
         break;
-      case '\r':
-        c.cursor_x = c.window.x1;
-        break;
-      case '\n':
-        LineFeed(c);
-        break;
+      case '\r': c.cursor_x = c.window.x1; break;
+      case '\n': LineFeed(c); break;
       default:
         c.cells[c.cursor_y - 1][c.cursor_x - 1] = {byte, c.attribute};
         if (++c.cursor_x > c.window.x2) {

@@ -1,4 +1,4 @@
-// The text console: window, cursor, colours, text output with wrap and
+// The text console: window, cursor, colors, text output with wrap and
 // scroll, key codes, line input, Ctrl-Break and the program's end.
 #pragma once
 
@@ -69,7 +69,7 @@ struct Console {
   KeyQueue keys;
   KeyDecoder decoder;
   bool read_filled = false;  // the last read filled the buffer: its burst may go on
-  int pending_scan = -1;  // second code of an extended key, -1 if none
+  int pending_scan = -1;     // second code of an extended key, -1 if none
   bool break_pending = false;
   LineBuffer line;
   Renderer renderer;

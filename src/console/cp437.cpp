@@ -19,8 +19,7 @@ constexpr std::array<Reverse, kTypedCount> MakeReverse() {
     const auto byte = static_cast<std::uint8_t>(kFirstTyped + i);
     table[static_cast<std::size_t>(i)] = {kCp437ToUnicode[byte], byte};
   }
-  std::sort(table.begin(), table.end(),
-            [](Reverse a, Reverse b) { return a.code_point < b.code_point; });
+  std::sort(table.begin(), table.end(), [](Reverse a, Reverse b) { return a.code_point < b.code_point; });
   return table;
 }
 
@@ -29,9 +28,8 @@ constexpr auto kReverse = MakeReverse();
 }  // namespace
 
 int Cp437FromUnicode(char32_t code_point) {
-  const auto* it = std::lower_bound(
-      kReverse.begin(), kReverse.end(), code_point,
-      [](Reverse entry, char32_t c) { return entry.code_point < c; });
+  const auto* it = std::lower_bound(kReverse.begin(), kReverse.end(), code_point,
+                                    [](Reverse entry, char32_t c) { return entry.code_point < c; });
   if (it == kReverse.end() || it->code_point != code_point) return -1;
   return it->byte;
 }

@@ -73,7 +73,10 @@ std::uint8_t LetterKey(std::uint8_t final_byte) {
     case 'D': return kScanLeft;
     case 'H': return kScanHome;
     case 'F': return kScanEnd;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(kScanF1 + final_byte - 'P');
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return static_cast<std::uint8_t>(kScanF1 + final_byte - 'P');
     default: return 0;
   }
 }
@@ -81,14 +84,24 @@ std::uint8_t LetterKey(std::uint8_t final_byte) {
 // Scan code of "CSI n ~", 0 if none.
 std::uint8_t TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return kScanHome;
+    case 1:
+    case 7: return kScanHome;
     case 2: return kScanIns;
     case 3: return kScanDel;
-    case 4: case 8: return kScanEnd;
+    case 4:
+    case 8: return kScanEnd;
     case 5: return kScanPgUp;
     case 6: return kScanPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kScanF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kScanF1 + 5 + n - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<std::uint8_t>(kScanF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<std::uint8_t>(kScanF1 + 5 + n - 17);
     case 23: return kScanF11;
     case 24: return kScanF12;
     default: return 0;
@@ -99,6 +112,12 @@ std::uint8_t TildeKey(int n) {
 std::uint8_t KeypadKey(std::uint8_t final_byte) {
   if (final_byte >= 'j' && final_byte <= 'y') return static_cast<std::uint8_t>("*+,-./0123456789"[final_byte - 'j']);
   return final_byte == 'X' ? '=' : 0;
+}
+
+// The keypad key of an extended protocol's code, nullptr for any other.
+const KeypadCode* KeypadCodeOf(int code) {
+  const int i = code - kFirstKeypadCode;
+  return i >= 0 && i < static_cast<int>(std::size(kKeypadCodes)) ? &kKeypadCodes[i] : nullptr;
 }
 
 // The scan code an extended key gives with modifiers; Alt before Ctrl
@@ -144,12 +163,15 @@ int PlainByte(std::uint8_t byte, KeyEntry* out) {
 int CtrlCharacter(std::uint8_t c, KeyEntry* out) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return PlainByte(static_cast<std::uint8_t>(c & 0x1F), out);
   switch (c) {
-    case '@': case '2': return Extended(kScanCtrlAt, out);
+    case '@':
+    case '2': return Extended(kScanCtrlAt, out);
     case '[': return Character(kEsc, out);
     case '\\': return Character(kCtrlBackslash, out);
     case ']': return Character(kCtrlRightBracket, out);
-    case '^': case '6': return Character(kCtrlCaret, out);
-    case '-': case '_': return Character(kCtrlUnderscore, out);
+    case '^':
+    case '6': return Character(kCtrlCaret, out);
+    case '-':
+    case '_': return Character(kCtrlUnderscore, out);
     default: return 0;
   }
 }
@@ -164,7 +186,8 @@ int ModifiedKey(int code, Mods m, KeyEntry* out) {
       if (m.alt) return Extended(kScanAltTab, out);
       if (m.ctrl) return Extended(kScanCtrlTab, out);
       return m.shift ? Extended(kScanShiftTab, out) : Character(kTab, out);
-    case kBackspace: case kDelByte:
+    case kBackspace:
+    case kDelByte:
       return m.alt ? Extended(kScanAltBackspace, out) : Character(m.ctrl ? kCtrlBackspace : kBackspace, out);
     case kEsc: return m.alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
     case kSpace: return m.ctrl ? Extended(kScanCtrlAt, out) : Character(kSpace, out);
@@ -340,24 +363,30 @@ int DispatchCsi(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
       return Extended(ModifiedScan(TildeKey(p[0]), m), out);
     case '^': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt
     case '@': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt, with Shift
-    case 'u': {  // CSI code ; mods u, and CSI code : shifted ; mods u
+    case 'u': {                                        // CSI code ; mods u, and CSI code : shifted ; mods u
+      if (const KeypadCode* k = KeypadCodeOf(p[0])) {  // Shift makes no other character of a keypad key
+        if (k->character == 0) return Extended(ModifiedScan(k->scan, m), out);
+        return ModifiedKey(k->character, {.alt = m.alt, .ctrl = m.ctrl}, out);
+      }
       const int code = m.shift && d.subparams[0] != 0 ? d.subparams[0] : p[0];
       return ModifiedKey(code, m, out);
     }
     case 'Z': return Extended(kScanShiftTab, out);
     case 'M':
-      if (d.param_count != 0) return 0;  // urxvt's mouse report: CSI b ; x ; y M
+      if (d.param_count != 0) return 0;    // urxvt's mouse report: CSI b ; x ; y M
       d.state = KeyDecoder::State::Mouse;  // X10: three coordinates follow
       d.mouse_left = 3;
       d.mouse_lead = false;
       return 0;
-    case 'a': case 'b': case 'c': case 'd':  // urxvt's Shift with an arrow
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // urxvt's Shift with an arrow
       return Extended(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), out);
     case 'R':  // F3 is "CSI R" or "CSI 1 ; mods R", a cursor position report "CSI row ; column R"
       if (p[0] > 1 || (d.param_count >= 2 && p[1] <= 1)) return 0;
       [[fallthrough]];
-    default:
-      return Extended(ModifiedScan(LetterKey(final_byte), m), out);
+    default: return Extended(ModifiedScan(LetterKey(final_byte), m), out);
   }
 }
 

@@ -54,15 +54,15 @@ struct KeyDecoder {
   int params[kMaxParams] = {};
   int subparams[kMaxParams] = {};
   int param_count = 0;
-  int sub_level = 0;       // 0: in a parameter, 1: in its first sub-parameter, 2: past it
-  bool foreign = false;    // private marker or intermediate: not a key we know
+  int sub_level = 0;     // 0: in a parameter, 1: in its first sub-parameter, 2: past it
+  bool foreign = false;  // private marker or intermediate: not a key we know
   // StringStart: the introducer.
   std::uint8_t introducer = 0;
   // Utf8.
   char32_t code_point = 0;
   int utf8_left = 0;
   std::uint8_t utf8_low = 0x80, utf8_high = 0xBF;  // range of the next continuation byte
-  bool utf8_alt = false;  // after Esc: a character with Alt, which has no code
+  bool utf8_alt = false;                           // after Esc: a character with Alt, which has no code
   // Mouse.
   int mouse_left = 0;       // coordinates still to come
   bool mouse_lead = false;  // the first byte of a two-byte coordinate came

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 namespace zel::key {
 
@@ -11,7 +12,7 @@ namespace zel::key {
 // letter's code mod 32 (Ctrl-A 1 to Ctrl-Z 26); below 32 only control codes.
 enum Char : std::uint8_t {
   kCtrlA = 1,
-  kCtrlC = 3,      // read as such only through the break entry
+  kCtrlC = 3,  // read as such only through the break entry
   kCtrlD = 4,
   kCtrlF = 6,
   kBackspace = 8,  // and Ctrl-H
@@ -19,7 +20,7 @@ enum Char : std::uint8_t {
   kCtrlEnter = 10,
   kEnter = 13,
   kCtrlS = 19,
-  kEsc = 27,       // and Ctrl-[
+  kEsc = 27,  // and Ctrl-[
   kCtrlBackslash = 28,
   kCtrlRightBracket = 29,
   kCtrlCaret = 30,       // Ctrl-^, Ctrl-6
@@ -124,15 +125,76 @@ inline constexpr ModifiedScans kModifiedScans[] = {
 // F1-F10 follow one pattern: F<n> is kScanF1 + n - 1, and so on.
 inline constexpr int kFunctionKeys = 10;
 
+// The keypad's keys as the extended keyboard protocol names them ("CSI
+// code u", codes 57399 to 57427, in this order), each as the PC key it
+// is: the digits and operators their characters, Enter the Enter key, the
+// arrows, Home, End, Page Up and Down, Insert and Delete the extended keys.
+// Begin (the keypad's 5 without NumLock) has no code on a PC: {0, 0}.
+struct KeypadCode {
+  std::uint8_t character, scan;
+};
+inline constexpr int kFirstKeypadCode = 57399;
+inline constexpr KeypadCode kKeypadCodes[] = {
+    {'0', 0},       {'1', 0},        {'2', 0},      {'3', 0},       {'4', 0},       {'5', 0},
+    {'6', 0},       {'7', 0},        {'8', 0},      {'9', 0},       {'.', 0},       {'/', 0},
+    {'*', 0},       {'-', 0},        {'+', 0},      {kEnter, 0},    {'=', 0},       {',', 0},
+    {0, kScanLeft}, {0, kScanRight}, {0, kScanUp},  {0, kScanDown}, {0, kScanPgUp}, {0, kScanPgDn},
+    {0, kScanHome}, {0, kScanEnd},   {0, kScanIns}, {0, kScanDel},  {0, 0},
+};
+static_assert(kFirstKeypadCode + static_cast<int>(std::size(kKeypadCodes)) - 1 == 57427);
+
 // The keys of a US keyboard's main block, unshifted and shifted, and the
 // second code each gives with Alt.
 inline constexpr char kUsKeys[] = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./";
 inline constexpr char kUsShifted[] = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>?";
 inline constexpr std::uint8_t kUsAltScans[] = {
-    kScanAltBackquote, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, kScanAltMinus, kScanAltEquals,
-    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, kScanAltLeftBracket, kScanAltRightBracket, kScanAltBackslash,
-    30, 31, 32, 33, 34, 35, 36, 37, 38, kScanAltSemicolon, kScanAltQuote,
-    44, 45, 46, 47, 48, 49, 50, kScanAltComma, kScanAltPeriod, kScanAltSlash,
+    kScanAltBackquote,
+    120,
+    121,
+    122,
+    123,
+    124,
+    125,
+    126,
+    127,
+    128,
+    129,
+    kScanAltMinus,
+    kScanAltEquals,
+    16,
+    17,
+    18,
+    19,
+    20,
+    21,
+    22,
+    23,
+    24,
+    25,
+    kScanAltLeftBracket,
+    kScanAltRightBracket,
+    kScanAltBackslash,
+    30,
+    31,
+    32,
+    33,
+    34,
+    35,
+    36,
+    37,
+    38,
+    kScanAltSemicolon,
+    kScanAltQuote,
+    44,
+    45,
+    46,
+    47,
+    48,
+    49,
+    50,
+    kScanAltComma,
+    kScanAltPeriod,
+    kScanAltSlash,
 };
 static_assert(sizeof kUsKeys == sizeof kUsShifted && sizeof kUsKeys - 1 == sizeof kUsAltScans);
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "console/console.hpp"
-#include "console/keys.hpp"
 #include "console/console_internal.hpp"
+#include "console/keys.hpp"
 
 namespace zel {
 namespace {
@@ -83,16 +83,12 @@ void ReadLine(Console& c) {
         EndLine(c);
         return;
       case kBackspace:
-      case kCtrlS:
-        EraseOne(c, start);
-        break;
+      case kCtrlS: EraseOne(c, start); break;
       case kEsc:
       case kCtrlA:
         while (line.length > 0) EraseOne(c, start);
         break;
-      case kCtrlD:
-        RestoreOne(c);
-        break;
+      case kCtrlD: RestoreOne(c); break;
       case kCtrlF:
         while (line.length < line.held) RestoreOne(c);
         break;

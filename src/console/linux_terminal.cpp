@@ -24,8 +24,7 @@ namespace {
 // itself, as if unhandled but without a core file. The real-time signals
 // join them in Open. SIGPIPE stays ignored: a failed write is reported.
 constexpr int kEndingSignals[] = {
-    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP,
+    SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGSYS, SIGTRAP,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -67,7 +66,7 @@ std::size_t WriteAll(std::string_view bytes, int stall_ms, bool end_on_terminate
     } else if (n < 0 && errno == EINTR) {
       if (end_on_terminate && got_terminate) break;
     } else if (n < 0 && errno == EAGAIN) {
-      struct pollfd out {STDOUT_FILENO, POLLOUT, 0};
+      struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
       const int ready = poll(&out, 1, stall_ms);
       if (ready == 0 || (ready < 0 && end_on_terminate && got_terminate)) break;
     } else {
@@ -118,7 +117,7 @@ void OnFatal(int sig) {
 }
 
 void Handle(int sig, void (*handler)(int)) {
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked poll or write returns
@@ -126,7 +125,7 @@ void Handle(int sig, void (*handler)(int)) {
 }
 
 TerminalSize QuerySize() {
-  struct winsize ws {};
+  struct winsize ws = {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return {0, 0};
   return {ws.ws_col, ws.ws_row};
 }
@@ -142,7 +141,7 @@ bool WaitForForeground() {
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     if (foreground == getpgrp()) return true;
     if (foreground < 0 || got_terminate) return false;
-    struct sigaction stop {}, before {};
+    struct sigaction stop = {}, before = {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTTIN, &stop, &before);
@@ -198,7 +197,7 @@ void Suspend() {
 }
 
 long long NowMs() {
-  struct timespec ts {};
+  struct timespec ts = {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
@@ -209,9 +208,7 @@ void Drain(int fd) {
   }
 }
 
-bool EventPending() {
-  return got_interrupt || got_resize || got_continue || got_terminate;
-}
+bool EventPending() { return got_interrupt || got_resize || got_continue || got_terminate; }
 
 // Why zel cannot run on the terminal it was given, or nullptr: standard
 // input and output must be a terminal, its session's own, of at least
@@ -233,8 +230,7 @@ const char* RefuseTerminal() {
     return "zel: the terminal reports no size; set it with: stty rows 25 cols 80";
   }
   if (size.columns < kScreenWidth || size.rows < kScreenHeight) {
-    snprintf(message, sizeof message,
-             "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d",
+    snprintf(message, sizeof message, "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d",
              kScreenWidth, kScreenHeight, size.columns, size.rows);
     return message;
   }
@@ -296,7 +292,7 @@ void LinuxTerminal::Restore() {
 
 void LinuxTerminal::EndBySignal(int sig) {
   Restore();
-  const struct rlimit no_core {0, 0};
+  const struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   signal(sig, SIG_DFL);
   sigset_t only;

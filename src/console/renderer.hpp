@@ -10,16 +10,16 @@ namespace zel {
 
 using Screen = Cell[kScreenHeight][kScreenWidth];
 
-// A PC colour (0-7) as its number in ANSI order, which has red where the PC
+// A PC color (0-7) as its number in ANSI order, which has red where the PC
 // has blue: bits 0 and 2 swap, so the same function turns ANSI back into PC.
-constexpr int AnsiColour(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+constexpr int AnsiColor(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 
 // Worst case of one frame: every cell with its own SGR and cursor move.
 inline constexpr int kFrameCapacity = kScreenWidth * kScreenHeight * 32 + 256;
 
 struct Renderer {
-  Screen shown{};           // what the terminal shows, where `valid`
-  bool valid = false;       // false: repaint every cell
+  Screen shown{};                  // what the terminal shows, where `valid`
+  bool valid = false;              // false: repaint every cell
   int cursor_x = 0, cursor_y = 0;  // the terminal's cursor, 0 when unknown
   bool pen_known = false;
   TextAttribute pen = 0;
@@ -43,8 +43,8 @@ struct Renderer {
 // are written as blanks: ECH and EL would be shorter, but GNU screen (without
 // `defbce on`, its default) erases with the default background instead of
 // the current one.
-std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int cursor_x,
-                             int cursor_y, TerminalSize size, bool bell);
+std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int cursor_x, int cursor_y, TerminalSize size,
+                             bool bell);
 
 // Forget what the terminal shows, so the next frame repaints it all.
 inline void Invalidate(Renderer& renderer) {

@@ -14,9 +14,9 @@ struct TerminalSize {
 
 // What arrived asynchronously (by signal) since the last TakeEvents.
 struct TerminalEvents {
-  bool interrupt = false;   // Ctrl-Break from outside (SIGINT)
-  bool repaint = false;     // the terminal's contents or size may have changed
-  int terminate = 0;        // a signal that ends the program, 0 if none
+  bool interrupt = false;  // Ctrl-Break from outside (SIGINT)
+  bool repaint = false;    // the terminal's contents or size may have changed
+  int terminate = 0;       // a signal that ends the program, 0 if none
 };
 
 struct Terminal {

@@ -6,16 +6,15 @@
 #include <span>
 #include <string_view>
 
-#include "content/articles.hpp"
 #include "content/article.hpp"
+#include "content/articles.hpp"
 
 namespace zel {
 namespace {
 
 // The header bar's text row on all four pages: the title in columns 4 to 22,
 // " by " in 23 to 26, the byline in 27 to 41.
-constexpr std::string_view kHeader =
-    "   On Beating CallBack by The Rotary Monk                                       ";
+constexpr std::string_view kHeader = "   On Beating CallBack by The Rotary Monk                                       ";
 
 // Page 1: the title and byline, what call-back is and how it works. It fills
 // the page window, and its last line end scrolls the title off.
@@ -124,8 +123,7 @@ constexpr WideLine kPage3Wide[] = {{2, 83}, {4, 80}};
 // Every text is printable ASCII and ends in a visible character; every line
 // fits one row (79 characters) except the wide ones, which have exactly their
 // width. A page starts lower down only with a StartRow as its first item.
-constexpr bool WidthsAre(std::span<const PageItem> items,
-                         std::span<const WideLine> wide = {}) {
+constexpr bool WidthsAre(std::span<const PageItem> items, std::span<const WideLine> wide = {}) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const PageItem& item = items[i];
     if (item.kind == PageItem::Kind::StartRow && i != 0) return false;

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "content/articles.hpp"
 #include "content/article.hpp"
+#include "content/articles.hpp"
 
 namespace zel {
 namespace {
@@ -15,8 +15,7 @@ namespace {
 // The header bar's text row: the title in columns 4 to 30, " by " in 31 to
 // 34, the author's handle in 35 to 42. The last page writes the title's
 // second word in lower case, and that letter is the only difference.
-constexpr std::string_view kHeader =
-    "   Hacking Internet on a Modem by Linebird                                      ";
+constexpr std::string_view kHeader = "   Hacking Internet on a Modem by Linebird                                      ";
 constexpr std::string_view kLastPageHeader =
     "   Hacking internet on a Modem by Linebird                                      ";
 
@@ -194,12 +193,8 @@ static_assert(kPage1[6].text.substr(34) == kHeader.substr(34, 8));
 }  // namespace
 
 constexpr Page kInternetPages[] = {
-    {kHeader, kPage1},
-    {kHeader, kPage2},
-    {kHeader, kPage3},
-    {kHeader, kPage4},
-    {kHeader, kPage5},
-    {kLastPageHeader, kPage6},
+    {kHeader, kPage1}, {kHeader, kPage2}, {kHeader, kPage3},
+    {kHeader, kPage4}, {kHeader, kPage5}, {kLastPageHeader, kPage6},
 };
 static_assert(HoldsEveryPage(kInternetPages));
 

@@ -4,16 +4,15 @@
 #include <span>
 #include <string_view>
 
-#include "content/articles.hpp"
 #include "content/article.hpp"
+#include "content/articles.hpp"
 
 namespace zel {
 namespace {
 
 // The header bar's text row on all three pages. "page" stands alone in
 // columns 73 to 76; nothing is ever written after it.
-constexpr std::string_view kHeader =
-    "   Zel   News n Updates                                                 page    ";
+constexpr std::string_view kHeader = "   Zel   News n Updates                                                 page    ";
 
 // Page 1: what is in this issue.
 constexpr PageItem kPage1[] = {
@@ -80,8 +79,7 @@ constexpr std::string_view kSignature = "Nimbrel";
 constexpr bool IsBodyPage(std::span<const PageItem> items) {
   for (const PageItem& item : items) {
     if (item.kind == PageItem::Kind::StartRow) return false;
-    if (item.kind == PageItem::Kind::Line &&
-        (!FitsOneRow(item.text) || item.text.find_first_not_of(' ') != 8)) {
+    if (item.kind == PageItem::Kind::Line && (!FitsOneRow(item.text) || item.text.find_first_not_of(' ') != 8)) {
       return false;
     }
   }

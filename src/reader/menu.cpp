@@ -39,9 +39,7 @@ constexpr int Column(KeyCode code) {
 
 }  // namespace
 
-MenuStep NextMenuStep(MenuHighlight state, KeyCode code) {
-  return kTransitions[static_cast<int>(state)][Column(code)];
-}
+MenuStep NextMenuStep(MenuHighlight state, KeyCode code) { return kTransitions[static_cast<int>(state)][Column(code)]; }
 
 void DrawMenuBar(Console& console, MenuHighlight highlight) {
   DrawRaisedBar(console, {1, kIssue.menu_bars[static_cast<std::size_t>(highlight)]});

@@ -1,7 +1,7 @@
 #include "reader/pager.hpp"
 
-#include "content/issue.hpp"
 #include "content/colors.hpp"
+#include "content/issue.hpp"
 #include "reader/raised_bar.hpp"
 
 namespace zel {
@@ -11,15 +11,9 @@ constexpr int kPageTop = 4;  // the page window is rows 4 to 25
 
 void ShowItem(Console& console, const PageItem& item) {
   switch (item.kind) {
-    case PageItem::Kind::Line:
-      WriteLine(console, item.text);
-      break;
-    case PageItem::Kind::BlankLine:
-      EndLine(console);
-      break;
-    case PageItem::Kind::StartRow:
-      MoveCursor(console, 1, item.row);
-      break;
+    case PageItem::Kind::Line: WriteLine(console, item.text); break;
+    case PageItem::Kind::BlankLine: EndLine(console); break;
+    case PageItem::Kind::StartRow: MoveCursor(console, 1, item.row); break;
   }
 }
 

@@ -10,7 +10,7 @@
 namespace zel {
 
 struct RaisedBar {
-  int top_row;  // 1 to 22
+  int top_row;                           // 1 to 22
   std::span<const BarSegment> text_row;  // adds up to 80 bytes
 };
 

@@ -1,10 +1,10 @@
 #include "reader/reader.hpp"
 
-#include "content/issue.hpp"
 #include "content/colors.hpp"
+#include "content/issue.hpp"
 #include "reader/menu.hpp"
-#include "reader/raised_bar.hpp"
 #include "reader/pager.hpp"
+#include "reader/raised_bar.hpp"
 
 namespace zel {
 

@@ -19,7 +19,7 @@
 namespace zel::e2e {
 namespace {
 
-TEST(PtySession, ShowsGlyphsAndPcColoursWhereTheProgramPutThem) {
+TEST(PtySession, ShowsGlyphsAndPcColorsWhereTheProgramPutThem) {
   // Red on light gray, then blinking light blue on black with a block glyph,
   // then brown on blue; the cursor hidden. Written by printf(1), no shell.
   const std::string picture =
@@ -36,12 +36,15 @@ TEST(PtySession, ShowsGlyphsAndPcColoursWhereTheProgramPutThem) {
     bool blink;
   };
   const Case cases[] = {
-      {5, 3, U'A', 4, 7, false},  {6, 3, U'B', 4, 7, false},
-      {7, 3, U'C', 9, 0, true},   {8, 3, U'\u2580', 9, 0, true},
-      {9, 3, U'D', 6, 1, false},  {10, 3, U' ', kDefaultColour, kDefaultColour, false},
-      {4, 3, U' ', kDefaultColour, kDefaultColour, false},
-      {1, 1, U' ', kDefaultColour, kDefaultColour, false},
-      {80, 25, U' ', kDefaultColour, kDefaultColour, false},
+      {5, 3, U'A', 4, 7, false},
+      {6, 3, U'B', 4, 7, false},
+      {7, 3, U'C', 9, 0, true},
+      {8, 3, U'\u2580', 9, 0, true},
+      {9, 3, U'D', 6, 1, false},
+      {10, 3, U' ', kDefaultColor, kDefaultColor, false},
+      {4, 3, U' ', kDefaultColor, kDefaultColor, false},
+      {1, 1, U' ', kDefaultColor, kDefaultColor, false},
+      {80, 25, U' ', kDefaultColor, kDefaultColor, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "cell (" << c.col << "," << c.row << ")\n" << s.ScreenText());
@@ -141,8 +144,7 @@ TEST(PtySession, TypedInputReachesTheProgramAndItsQueriesAreAnswered) {
   ASSERT_TRUE(cat.Send("hello\r"));
   // The pty's echo on row 1, cat's copy on row 2.
   ASSERT_TRUE(cat.WaitForText("hello")) << cat.ScreenText();
-  ASSERT_TRUE(cat.WaitFor([](const PtySession& s) { return s.RowText(2).starts_with("hello "); }))
-      << cat.ScreenText();
+  ASSERT_TRUE(cat.WaitFor([](const PtySession& s) { return s.RowText(2).starts_with("hello "); })) << cat.ScreenText();
   EXPECT_TRUE(cat.RowText(1).starts_with("hello "));
 
   ASSERT_TRUE(cat.Send("\x04"));

@@ -72,22 +72,10 @@ struct Ending {
   int status;
 };
 const Ending kEndings[] = {
-    {SIGTERM, 128 + SIGTERM},
-    {SIGHUP, 128 + SIGHUP},
-    {SIGQUIT, 128 + SIGQUIT},
-    {SIGINT, kBreakStatus},
-    {SIGUSR1, 128 + SIGUSR1},
-    {SIGUSR2, 128 + SIGUSR2},
-    {SIGALRM, 128 + SIGALRM},
-    {SIGVTALRM, 128 + SIGVTALRM},
-    {SIGPROF, 128 + SIGPROF},
-    {SIGXCPU, 128 + SIGXCPU},
-    {SIGXFSZ, 128 + SIGXFSZ},
-    {SIGIO, 128 + SIGIO},
-    {SIGPWR, 128 + SIGPWR},
-    {SIGSTKFLT, 128 + SIGSTKFLT},
-    {SIGSYS, 128 + SIGSYS},
-    {SIGTRAP, 128 + SIGTRAP},
+    {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP},       {SIGQUIT, 128 + SIGQUIT}, {SIGINT, kBreakStatus},
+    {SIGUSR1, 128 + SIGUSR1}, {SIGUSR2, 128 + SIGUSR2},     {SIGALRM, 128 + SIGALRM}, {SIGVTALRM, 128 + SIGVTALRM},
+    {SIGPROF, 128 + SIGPROF}, {SIGXCPU, 128 + SIGXCPU},     {SIGXFSZ, 128 + SIGXFSZ}, {SIGIO, 128 + SIGIO},
+    {SIGPWR, 128 + SIGPWR},   {SIGSTKFLT, 128 + SIGSTKFLT}, {SIGSYS, 128 + SIGSYS},   {SIGTRAP, 128 + SIGTRAP},
 };
 
 std::string Report(int code, int site) {
@@ -147,7 +135,8 @@ pid_t ChildZel(pid_t ancestor, int timeout_ms = 5000) {
     while (!pending.empty()) {
       const pid_t parent = pending.back();
       pending.pop_back();
-      std::istringstream in(ReadFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
+      std::istringstream in(
+          ReadFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
       for (pid_t child; in >> child;) {
         std::istringstream comm(ReadFile("/proc/" + std::to_string(child) + "/comm"));
         std::string name;
@@ -180,7 +169,11 @@ void ExpectBreakToLeaveTheTerminalAsFound(Zel& z, Written written) {
 TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
   const std::string zel_like =
       "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b[?9l\x1b[?1000l\x1b[?1015l"
-      "\x1b[?7l\x1b[?25l\x1b[H\x1b[0;97;40m" "\xe2\x96\x84" "A\r\n\x1b[5C" "\xc2\xa0" "B\x1b[2;3H\x1b[D\bx\a"
+      "\x1b[?7l\x1b[?25l\x1b[H\x1b[0;97;40m"
+      "\xe2\x96\x84"
+      "A\r\n\x1b[5C"
+      "\xc2\xa0"
+      "B\x1b[2;3H\x1b[D\bx\a"
       "\x1b[24;80H\x1b[5;25mZZ\x1b[A\x1b[2B\r\x1b[0m\x1b[?25h\x1b[?7h";
   EXPECT_TRUE(CleanStream(zel_like));
   struct Case {
@@ -191,7 +184,7 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
       {"a title (OSC)", "\x1b[H\x1b]0;title\a"},
       {"erase display", "\x1b[H\x1b[2J"},
       {"alternate screen", "\x1b[H\x1b[?1049h"},
-      {"256-colour SGR", "\x1b[H\x1b[38;5;1mx"},
+      {"256-color SGR", "\x1b[H\x1b[38;5;1mx"},
       {"a raw C1 byte", "\x1b[H\x9b"},
       {"a C1 code as UTF-8", "\x1b[H\xc2\x9b"},
       {"overlong UTF-8", "\x1b[H\xc0\xaf"},
@@ -329,7 +322,7 @@ TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
   EXPECT_EQ(z.pty->WaitExit(), 128 + SIGTERM);
   EXPECT_EQ(z.pty->Modes(), z.Before());
   // The frame was cut short where the terminal stopped taking bytes, often
-  // inside a glyph: its rest comes before the colour reset, so every glyph
+  // inside a glyph: its rest comes before the color reset, so every glyph
   // arrives whole and no replacement character shows.
   EXPECT_TRUE(CleanStream(z.pty->Output()));
   EXPECT_TRUE(z.pty->Output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h"));
@@ -668,7 +661,8 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
         }
         ASSERT_GE(passed, 0) << "no free fd from 4 to 9";
         ASSERT_EQ(dup2(keyboard.master, passed), passed);
-        for (std::size_t at; (at = input.find("FD")) != std::string::npos;) input.replace(at, 2, std::to_string(passed));
+        for (std::size_t at; (at = input.find("FD")) != std::string::npos;)
+          input.replace(at, 2, std::to_string(passed));
       }
       int& typing_fd = fault.reads_master ? keyboard.slave : keyboard.master;
       // In the new session the shell opens the keyboard's slave: that makes
@@ -703,8 +697,7 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       EXPECT_EQ(z.pty->Modes(), z.Before());
       EXPECT_TRUE(CleanStream(z.pty->Output()));
       ++faults;
-      std::printf("[ figure   ] read %s at the %s: ended in %.3f s, %ld ms CPU\n", fault.name, wait.name, seconds,
-                  cpu);
+      std::printf("[ figure   ] read %s at the %s: ended in %.3f s, %ld ms CPU\n", fault.name, wait.name, seconds, cpu);
     }
   }
   Figure("key read faults survived end to end", std::to_string(faults));
@@ -836,8 +829,8 @@ TEST(HostileInput, RandomMegabyteAtTheMenu) {
 // erased with Ctrl-A. Enter and Ctrl-C come last, inside broken sequences.
 TEST(HostileInput, EveryByteAtAPageBreak) {
   REQUIRE_ZEL(path);
-  const std::string_view prefixes[] = {"", "\x1b", "\x1b[", "\x1b[1;", "\x1b[?", "\x1bO", "\x1b[[",
-                                       "\xc3", "\xe2\x96", "\xf0\x9f\x98", "\xed"};
+  const std::string_view prefixes[] = {"",       "\x1b", "\x1b[",    "\x1b[1;",      "\x1b[?", "\x1bO",
+                                       "\x1b[[", "\xc3", "\xe2\x96", "\xf0\x9f\x98", "\xed"};
   std::vector<std::string> probes;
   for (int b = 0; b < 256; ++b) {
     if (b == 3 || b == 13) continue;

@@ -251,8 +251,9 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
   own_namespace_ = (real == nullptr || std::string_view(real) != "1") && CanUnshareMounts();
   if (!own_namespace_) {
     if (std::getenv("CI") == nullptr) {
-      return unavailable("no mount namespace may be made here, and without one the test would add an account "
-                         "to this machine; set CI=1 on a machine made for the test run to allow that");
+      return unavailable(
+          "no mount namespace may be made here, and without one the test would add an account "
+          "to this machine; set CI=1 on a machine made for the test run to allow that");
     }
     if (getpwnam(kAccount) != nullptr) return unavailable("an account called zel exists on this machine already");
   }
@@ -276,8 +277,8 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
   dropin_.replace(at + std::strlen("ForceCommand "), kShippedZel.size(), zel);
   if (!WriteFile(dir_ + "/sshd-zel.conf", dropin_)) return failed("cannot write the drop-in");
 
-  const CommandResult key = RunCommand({kKeygen, "-q", "-t", "ed25519", "-N", "", "-C", "zel-test-host",
-                                        "-f", dir_ + "/host_ed25519_key"});
+  const CommandResult key =
+      RunCommand({kKeygen, "-q", "-t", "ed25519", "-N", "", "-C", "zel-test-host", "-f", dir_ + "/host_ed25519_key"});
   if (key.status != 0) return failed("ssh-keygen failed: " + key.out);
 
   const unsigned id = FreeId();
@@ -287,23 +288,21 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
   const std::string today = std::to_string(time(nullptr) / 86400);
   if (own_namespace_) {
     const bool written =
-        WriteFile(dir_ + "/passwd",
-                  WithAccount("/etc/passwd", std::string(kAccount) + ":x:" + uid + ":" + uid + ":zel reader:" +
-                                                 home + ":" + zel)) &&
+        WriteFile(dir_ + "/passwd", WithAccount("/etc/passwd", std::string(kAccount) + ":x:" + uid + ":" + uid +
+                                                                   ":zel reader:" + home + ":" + zel)) &&
         WriteFile(dir_ + "/shadow", WithAccount("/etc/shadow", std::string(kAccount) + "::" + today + ":0:::::"),
                   0640) &&
         WriteFile(dir_ + "/group", WithAccount("/etc/group", std::string(kAccount) + ":x:" + uid + ":"));
     if (!written) return failed("cannot write the account files");
   } else {
-    const CommandResult add =
-        RunCommand({"useradd", "--no-create-home", "--home-dir", home, "--shell", zel, "--uid", uid,
-                    "--user-group", kAccount});
+    const CommandResult add = RunCommand(
+        {"useradd", "--no-create-home", "--home-dir", home, "--shell", zel, "--uid", uid, "--user-group", kAccount});
     if (add.status != 0) return failed("useradd failed: " + add.out);
     made_account_ = true;
     const CommandResult empty = RunCommand({"passwd", "--delete", kAccount});
     if (empty.status != 0) return failed("passwd --delete failed: " + empty.out);
-    const CommandResult aging = RunCommand({"chage", "--mindays", "0", "--maxdays", "-1", "--inactive", "-1",
-                                            "--expiredate", "-1", kAccount});
+    const CommandResult aging =
+        RunCommand({"chage", "--mindays", "0", "--maxdays", "-1", "--inactive", "-1", "--expiredate", "-1", kAccount});
     if (aging.status != 0) return failed("chage failed: " + aging.out);
     made_run_sshd_ = mkdir("/run/sshd", 0755) == 0;
   }
@@ -316,7 +315,8 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
 void SshServer::WriteConfigs() {
   const std::string top =
       "# Debian's stock sshd_config (12): the drop-ins first, then its few settings.\n"
-      "Include " + dir_ + "/sshd-zel.conf\n";
+      "Include " +
+      dir_ + "/sshd-zel.conf\n";
   std::string rest =
       "KbdInteractiveAuthentication no\n"
       "UsePAM yes\n"
@@ -325,8 +325,12 @@ void SshServer::WriteConfigs() {
       "AcceptEnv LANG LC_*\n"
       "Subsystem sftp /usr/lib/openssh/sftp-server\n"
       "# A loopback port and a host key of its own, everything logged.\n"
-      "ListenAddress 127.0.0.1:" + std::to_string(port_) + "\n"
-      "HostKey " + dir_ + "/host_ed25519_key\n"
+      "ListenAddress 127.0.0.1:" +
+      std::to_string(port_) +
+      "\n"
+      "HostKey " +
+      dir_ +
+      "/host_ed25519_key\n"
       "PidFile none\n"
       "LogLevel VERBOSE\n"
       "# What the reading account's block has to close, open to every other account.\n"
@@ -342,24 +346,30 @@ void SshServer::WriteConfigs() {
   WriteFile(bare_config_, rest);
 
   client_config_ = dir_ + "/ssh_config";
-  WriteFile(client_config_,
-            "Host " + std::string(kHost) + "\n"
-            "  HostName 127.0.0.1\n"
-            "  Port " + std::to_string(port_) + "\n"
-            "  User " + kAccount + "\n"
-            "  AddressFamily inet\n"
-            "  UserKnownHostsFile " + dir_ + "/known_hosts\n"
-            "  GlobalKnownHostsFile /dev/null\n"
-            "  StrictHostKeyChecking yes\n"
-            "  UpdateHostKeys no\n"
-            "  CheckHostIP no\n"
-            "  BatchMode yes\n"
-            "  IdentityAgent none\n"
-            "  ControlMaster no\n"
-            "  ControlPath none\n"
-            "  EscapeChar none\n"
-            "  LogLevel ERROR\n"
-            "  ConnectTimeout 20\n");
+  WriteFile(client_config_, "Host " + std::string(kHost) +
+                                "\n"
+                                "  HostName 127.0.0.1\n"
+                                "  Port " +
+                                std::to_string(port_) +
+                                "\n"
+                                "  User " +
+                                kAccount +
+                                "\n"
+                                "  AddressFamily inet\n"
+                                "  UserKnownHostsFile " +
+                                dir_ +
+                                "/known_hosts\n"
+                                "  GlobalKnownHostsFile /dev/null\n"
+                                "  StrictHostKeyChecking yes\n"
+                                "  UpdateHostKeys no\n"
+                                "  CheckHostIP no\n"
+                                "  BatchMode yes\n"
+                                "  IdentityAgent none\n"
+                                "  ControlMaster no\n"
+                                "  ControlPath none\n"
+                                "  EscapeChar none\n"
+                                "  LogLevel ERROR\n"
+                                "  ConnectTimeout 20\n");
   std::string host_key = ReadFile(dir_ + "/host_ed25519_key.pub");
   host_key = host_key.substr(0, host_key.rfind(' '));  // without the comment
   WriteFile(dir_ + "/known_hosts", "[127.0.0.1]:" + std::to_string(port_) + " " + host_key + "\n");
@@ -414,7 +424,7 @@ bool SshServer::Launch(std::string& why_not) {
 
 SshServer::~SshServer() {
   if (listener_ > 0) {
-    kill(listener_, SIGTERM);  // it stops listening; the sessions go on without it...
+    kill(listener_, SIGTERM);                                  // it stops listening; the sessions go on without it...
     for (const Process& p : Sessions()) kill(p.pid, SIGKILL);  // ...until now
     while (waitpid(listener_, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -528,7 +538,6 @@ int ClientPort(pid_t client, int server_port) {
   }
   return 0;
 }
-
 
 pid_t ZelOfClient(const SshServer& server, pid_t client) {
   const int port = ClientPort(client, server.Port());

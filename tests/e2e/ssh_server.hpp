@@ -63,8 +63,7 @@ class SshServer {
 
   // ssh's arguments for a session: the client's configuration, `options`,
   // the host, then `command` (which ForceCommand replaces).
-  std::vector<std::string> Ssh(std::vector<std::string> options = {},
-                               std::vector<std::string> command = {}) const;
+  std::vector<std::string> Ssh(std::vector<std::string> options = {}, std::vector<std::string> command = {}) const;
   // The same client configuration for sftp and scp: "-F", file.
   std::vector<std::string> ClientConfigArgs() const;
   // The host alias the client configuration names (for scp's "host:path").
@@ -99,8 +98,8 @@ class SshServer {
 
   std::string dir_;
   std::string dropin_;
-  std::string config_;         // sshd_config
-  std::string bare_config_;    // the same without the drop-in
+  std::string config_;       // sshd_config
+  std::string bare_config_;  // the same without the drop-in
   std::string client_config_;
   std::vector<std::string> settings_;
   std::string pam_sshd_;
@@ -134,7 +133,7 @@ struct CommandResult {
   int status = -1;
   std::string out;
 };
-CommandResult RunCommand(const std::vector<std::string>& argv, std::string_view input = {},
-                         int timeout_ms = 10000, const std::vector<std::string>& environment = {});
+CommandResult RunCommand(const std::vector<std::string>& argv, std::string_view input = {}, int timeout_ms = 10000,
+                         const std::vector<std::string>& environment = {});
 
 }  // namespace zel::e2e

@@ -5,12 +5,12 @@
 // holds, and nothing else of the host may be reached.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,9 +38,9 @@
 namespace zel::e2e {
 namespace {
 
+using picture::Stroke;
 using test::Clock;
 using test::Figure;
-using picture::Stroke;
 using test::KeyBytes;
 
 using picture::kEnter;
@@ -55,10 +55,10 @@ double MsSince(Clock::time_point start) {
 
 // The server for one test, or the test is skipped (only where sshd cannot
 // run at all) or fails.
-#define START_SERVER(server, ...)                                                        \
-  SshServer::Started started_##server = StartServer({__VA_ARGS__});                      \
-  if (started_##server.unavailable) GTEST_SKIP() << started_##server.why_not;            \
-  ASSERT_TRUE(started_##server.server) << started_##server.why_not;                      \
+#define START_SERVER(server, ...)                                             \
+  SshServer::Started started_##server = StartServer({__VA_ARGS__});           \
+  if (started_##server.unavailable) GTEST_SKIP() << started_##server.why_not; \
+  ASSERT_TRUE(started_##server.server) << started_##server.why_not;           \
   SshServer& server = *started_##server.server
 
 SshServer::Started StartServer(std::vector<std::string> settings) {
@@ -118,8 +118,8 @@ struct Wait {
 };
 const Wait kWaits[] = {
     {"menu", {kRight}},
-    {"page break", {kEnter, kEnter}},                   // "News", its first page
-    {"end wait", {kEnter, kEnter, kEnter, kEnter}},     // its last page
+    {"page break", {kEnter, kEnter}},                // "News", its first page
+    {"end wait", {kEnter, kEnter, kEnter, kEnter}},  // its last page
 };
 
 // `program` and its arguments.
@@ -171,8 +171,8 @@ TEST(Sshd, WithAPasswordSetNobodyGetsIn) {
   ASSERT_TRUE(server.SetPasswordHash(
       "$6$zeltest$8VKbhnHuG0/rwN65yWVNh79d1SRA/NZviDgSSIqe6NU65TIgBLdDxEKzpH9byOBnyLWUkrp8nqB.TPfc.qAqL/"));
   // (PAM's delay after a failed check makes this take a few seconds.)
-  const CommandResult r = RunCommand(With(
-      kSsh, server.Ssh({"-T", "-o", "PreferredAuthentications=none,password,keyboard-interactive,publickey"})));
+  const CommandResult r = RunCommand(
+      With(kSsh, server.Ssh({"-T", "-o", "PreferredAuthentications=none,password,keyboard-interactive,publickey"})));
   EXPECT_EQ(r.status, 255) << r.out;
   EXPECT_NE(r.out.find("Permission denied ()"), std::string::npos) << "methods offered: " << r.out;
   EXPECT_EQ(server.Log().find("Accepted"), std::string::npos) << server.Log();
@@ -191,13 +191,14 @@ TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
     SCOPED_TRACE(std::string(scene.name));
     const std::string differences = reader.Reach(scene.keys);
     ASSERT_EQ(differences, "") << scene.title;
-    if (scene.name == std::string_view("title")) Figure("ssh -tt to the title screen", std::to_string(MsSince(start)) + " ms");
+    if (scene.name == std::string_view("title"))
+      Figure("ssh -tt to the title screen", std::to_string(MsSince(start)) + " ms");
   }
   EXPECT_EQ(reader.pty->WaitExit(), 0) << "ssh's status is zel's";
   EXPECT_TRUE(test::CleanStream(reader.pty->Output())) << "no banner, motd or login message around zel's screens";
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+      << "processes of the session are left";
 }
-
 
 TEST(Reading, CtrlCEndsTheSessionWithZelsStatus) {
   START_SERVER(server);
@@ -244,7 +245,8 @@ TEST(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
     const std::string& output = reader.pty->Output();
     EXPECT_NE(output.find("at least 80x25"), std::string::npos) << output;
     EXPECT_NE(output.find("this one is " + text), std::string::npos) << output;
-    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
+    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+        << "processes of the session are left";
   }
   // A client with no terminal of its own that forces one anyway: the
   // terminal sshd makes has no size.
@@ -306,7 +308,8 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     }
     EXPECT_FALSE(std::ifstream(copy).good()) << "a file was copied";
     EXPECT_FALSE(std::ifstream("/tmp/zel-copied").good()) << "a file was copied";
-    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
+    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+        << "processes of the session are left";
   }
   // With a terminal, the command asked for is zel all the same.
   Reader reader(server, {}, {}, {"cat", "/etc/passwd"});
@@ -408,11 +411,10 @@ TEST(NothingButZel, NoForwardingOfAnyKind) {
             remote = FreeLoopbackPort();
   const std::string to_tcp = "127.0.0.1:" + std::to_string(tcp.port);
   Reader reader(server,
-                {"-L", "127.0.0.1:" + std::to_string(local) + ":" + to_tcp,
-                 "-L", "127.0.0.1:" + std::to_string(local_to_unix) + ":" + unix_socket.path,
-                 "-D", "127.0.0.1:" + std::to_string(socks),
-                 "-R", "127.0.0.1:" + std::to_string(remote) + ":" + to_tcp,
-                 "-o", "ForwardAgent=" + agent.path, "-X"},
+                {"-L", "127.0.0.1:" + std::to_string(local) + ":" + to_tcp, "-L",
+                 "127.0.0.1:" + std::to_string(local_to_unix) + ":" + unix_socket.path, "-D",
+                 "127.0.0.1:" + std::to_string(socks), "-R", "127.0.0.1:" + std::to_string(remote) + ":" + to_tcp, "-o",
+                 "ForwardAgent=" + agent.path, "-X"},
                 PtyOptions{.environment = {"DISPLAY=127.0.0.1:99"}});
   ASSERT_EQ(reader.Reach({}), "");
 
@@ -467,15 +469,15 @@ TEST(NothingButZel, NoForwardingOfAnyKind) {
   const CommandResult w = RunCommand(With(kSsh, server.Ssh({"-W", to_tcp})));
   EXPECT_NE(w.status, 0) << w.out;
   EXPECT_FALSE(tcp.Reached()) << "-W reached the TCP target";
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "processes of the session are left";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+      << "processes of the session are left";
 }
 
 // The client's environment stays with the client: Debian's AcceptEnv
 // LANG LC_* no longer applies, and SetEnv is refused like SendEnv.
 TEST(NothingButZel, NoEnvironmentFromTheClient) {
   START_SERVER(server);
-  Reader reader(server,
-                {"-o", "SendEnv=LANG LC_* ZEL_PROBE BASH_ENV", "-o", "SetEnv=ZEL_SET_PROBE=1 LC_SET_PROBE=1"},
+  Reader reader(server, {"-o", "SendEnv=LANG LC_* ZEL_PROBE BASH_ENV", "-o", "SetEnv=ZEL_SET_PROBE=1 LC_SET_PROBE=1"},
                 PtyOptions{.environment = {"LANG=probe.lang", "LC_ALL=probe.lc", "LC_ZEL_PROBE=probe",
                                            "ZEL_PROBE=probe", "BASH_ENV=/probe"}});
   ASSERT_EQ(reader.Reach({}), "");
@@ -531,12 +533,15 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     std::vector<double> cpu_last = cpu_before;
     auto gone = [&](pid_t p) {
       const double cpu = CpuMs(p);
-      if (cpu >= 0) cpu_last[static_cast<std::size_t>(std::find(session.begin(), session.end(), p) - session.begin())] = cpu;
+      if (cpu >= 0)
+        cpu_last[static_cast<std::size_t>(std::find(session.begin(), session.end(), p) - session.begin())] = cpu;
       return !Alive(p);
     };
-    EXPECT_TRUE(test::WaitUntil([&] { return gone(zel); }, 1000, 1)) << "zel still runs 1 s after the client was cut off";
+    EXPECT_TRUE(test::WaitUntil([&] { return gone(zel); }, 1000, 1))
+        << "zel still runs 1 s after the client was cut off";
     const double zel_ms = MsSince(start);
-    EXPECT_TRUE(test::WaitUntil([&] { return std::none_of(session.begin(), session.end(), [&](pid_t p) { return !gone(p); }); }, 3000, 1))
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return std::none_of(session.begin(), session.end(), [&](pid_t p) { return !gone(p); }); }, 3000, 1))
         << "processes of the session are left";
     const double all_ms = MsSince(start);
     // An ended process stays a zombie below the listener until sshd reaps it.
@@ -574,7 +579,9 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
   std::atomic<int> busy{3 * kEach};
   std::atomic<int> typing{2 * kEach};  // the pasting and the random sessions still at it
   auto hostile = [&](Kind kind, int index, Outcome& out) {
-    out.what = std::string(kind == Storm ? "window-change storm" : kind == Paste ? "1 MiB paste" : "random bytes") +
+    out.what = std::string(kind == Storm   ? "window-change storm"
+                           : kind == Paste ? "1 MiB paste"
+                                           : "random bytes") +
                " #" + std::to_string(index);
     const auto start = Clock::now();
     std::string bytes;  // what is typed; the reader's strokes point into it
@@ -661,9 +668,10 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
     if (&o != &probe) Figure(o.what, std::to_string(static_cast<int>(o.ms)) + " ms from connecting to Ctrl-C");
   }
   EXPECT_GE(served, 1);
-  Figure("readers served during the hostile load", std::to_string(served) + ", the slowest in " +
-                                                       std::to_string(static_cast<int>(slowest)) + " ms");
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 5000, 1)) << "processes of the sessions are left";
+  Figure("readers served during the hostile load",
+         std::to_string(served) + ", the slowest in " + std::to_string(static_cast<int>(slowest)) + " ms");
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 5000, 1))
+      << "processes of the sessions are left";
 }
 
 }  // namespace

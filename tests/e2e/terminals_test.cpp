@@ -3,9 +3,9 @@
 // page of each article, the end wait, Esc), and at every step what the
 // terminal shows is held against the virtual console after the same keys:
 //   tmux    capture-pane -e and the pane's cursor: every cell's glyph,
-//           colours and blink as tmux holds them;
+//           colors and blink as tmux holds them;
 //   screen  the terminal screen draws on (libvterm, through PtySession) for
-//           glyphs, colours, blink and cursor, and screen's own hardcopy for
+//           glyphs, colors, blink and cursor, and screen's own hardcopy for
 //           glyphs;
 //   xterm   a screenshot (xwd) held cell by cell against what each cell's
 //           glyph and attribute look like in the VGA palette, in xterm's
@@ -98,7 +98,8 @@ void Walk(TerminalUnderTest& terminal, int first_timeout_ms = 10000) {
     const bool shown = WaitUntil([&] { return (differences = terminal.Differences(want)).empty(); },
                                  i == 0 ? first_timeout_ms : 10000);
     ASSERT_TRUE(shown) << "the terminal does not show " << scene.title << " (" << scene.name
-                       << ") as the virtual console does:\n" << differences;
+                       << ") as the virtual console does:\n"
+                       << differences;
   }
   ASSERT_TRUE(want_status) << "the virtual console did not end after the walkthrough";
   std::optional<int> status;
@@ -125,11 +126,10 @@ std::string Zel() {
 }
 
 // A program the test needs, or a failure naming its package.
-#define REQUIRE_PROGRAM(name, package)                                                            \
-  ASSERT_FALSE(Which(name).empty()) << name << " is not installed: the Debian package " package   \
+#define REQUIRE_PROGRAM(name, package)                                                             \
+  ASSERT_FALSE(Which(name).empty()) << name << " is not installed: the Debian package " package    \
                                     << " is listed in scripts/packages.txt, which ./scripts/test " \
                                     << "installs"
-
 
 // ---- tmux ----
 
@@ -154,8 +154,10 @@ struct Tmux final : TerminalUnderTest {
   ~Tmux() override { Tell({"kill-server"}); }
 
   void Press(const Stroke& key) override {
-    if (key.kind == Stroke::Text) Tell({"send-keys", "-t", "zel", "-l", std::string(key.text)});
-    else Tell({"send-keys", "-t", "zel", std::string(NamesOf(key).tmux)});
+    if (key.kind == Stroke::Text)
+      Tell({"send-keys", "-t", "zel", "-l", std::string(key.text)});
+    else
+      Tell({"send-keys", "-t", "zel", std::string(NamesOf(key).tmux)});
   }
   std::string Differences(const Shot& want) override {
     const Result capture = Tell({"capture-pane", "-p", "-e", "-N", "-t", "zel"});
@@ -202,16 +204,18 @@ struct GnuScreen final : TerminalUnderTest {
 
   // screen's own copy of the window, checked row by row. It holds one byte
   // a cell, the low byte of the code point (U+2584 comes out as 0x84), and
-  // drops trailing blanks; it has no colours.
+  // drops trailing blanks; it has no colors.
   std::string Hardcopy(const Shot& want) {
     const std::string file = dir.path + "/hardcopy" + std::to_string(++hardcopies);
     const Result r = Run({"screen", "-S", "zel", "-X", "hardcopy", file}, Env());
     if (r.status != 0) return "  screen -X hardcopy failed: " + r.out;
     std::string copy;
-    WaitUntil([&] {
-      copy = ReadFile(file);
-      return std::count(copy.begin(), copy.end(), '\n') >= kScreenHeight;
-    }, 5000, 20);
+    WaitUntil(
+        [&] {
+          copy = ReadFile(file);
+          return std::count(copy.begin(), copy.end(), '\n') >= kScreenHeight;
+        },
+        5000, 20);
     std::istringstream lines(copy);
     std::string out;
     for (int row = 1; row <= kScreenHeight; ++row) {
@@ -291,7 +295,7 @@ struct XServer {
 };
 
 // xterm on that server, 80x25 with no border or scroll bar at the top left,
-// its 16 colours those of a VGA; keys come from xdotool (XTEST), the screen
+// its 16 colors those of a VGA; keys come from xdotool (XTEST), the screen
 // from xwd.
 struct Xterm final : TerminalUnderTest {
   XServer& x;
@@ -304,8 +308,23 @@ struct Xterm final : TerminalUnderTest {
   Xterm(XServer& server, int n) : x(server), title("zel-terminals-test-" + std::to_string(n)) {}
 
   bool Start(const std::string& zel, const std::vector<std::string>& font) {
-    std::vector<std::string> args = {"xterm", "-u8", "-geometry", "80x25+0+0", "-b", "0", "-bw", "0", "+sb",
-                                     "-T", title, "-bg", "black", "-fg", "gray", "-xrm", "XTerm*cursorBlink: false"};
+    std::vector<std::string> args = {"xterm",
+                                     "-u8",
+                                     "-geometry",
+                                     "80x25+0+0",
+                                     "-b",
+                                     "0",
+                                     "-bw",
+                                     "0",
+                                     "+sb",
+                                     "-T",
+                                     title,
+                                     "-bg",
+                                     "black",
+                                     "-fg",
+                                     "gray",
+                                     "-xrm",
+                                     "XTerm*cursorBlink: false"};
     args.insert(args.end(), font.begin(), font.end());
     for (int i = 0; i < 16; ++i) {
       char resource[40];
@@ -317,11 +336,13 @@ struct Xterm final : TerminalUnderTest {
     for (const std::string& a : ZelThenWait(zel, status_file)) args.push_back(a);
     const std::string log = dir.path + "/xterm.log";
     EXPECT_TRUE(xterm.Start(args, x.Env(), -1, log)) << "xterm did not start";
-    const bool found = WaitUntil([&] {
-      const Result r = Run({"xdotool", "search", "--name", "^" + title + "$"}, x.Env());
-      window = r.out.substr(0, r.out.find('\n'));
-      return r.status == 0 && !window.empty();
-    }, 20000, 100);
+    const bool found = WaitUntil(
+        [&] {
+          const Result r = Run({"xdotool", "search", "--name", "^" + title + "$"}, x.Env());
+          window = r.out.substr(0, r.out.find('\n'));
+          return r.status == 0 && !window.empty();
+        },
+        20000, 100);
     EXPECT_TRUE(found) << "no xterm window came up: " << ReadFile(log) << x.State();
     if (!found) return false;
     // The pointer over the window gives it the keyboard (there is no window manager).

@@ -21,9 +21,9 @@ using test::kRightArrowBytes;
 using test::ZelSession;
 
 // zel at its title screen, as the virtual console draws it.
-#define START_ZEL(z)               \
-  REQUIRE_ZEL(path);               \
-  ZelSession z(*path);             \
+#define START_ZEL(z)   \
+  REQUIRE_ZEL(path);   \
+  ZelSession z(*path); \
   ASSERT_TRUE(z.Reach(""))
 
 // Types `keys` as one burst and lets the screen settle, the reader's
@@ -36,7 +36,7 @@ void Press(ZelSession& z, std::string_view keys) {
 
 TEST(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
   START_ZEL(z);
-  // Spot checks in terms a user sees: the logo's glyphs, the bars' colours.
+  // Spot checks in terms a user sees: the logo's glyphs, the bars' colors.
   EXPECT_EQ(z.pty->Glyph(20, 6), U'\u2584');
   EXPECT_EQ(z.pty->Fg(1, 1), 15);
   EXPECT_EQ(z.pty->Bg(6, 2), 7);
@@ -115,7 +115,8 @@ std::vector<Step> EveryPage() {
     // end key ("x") has highlighted "News" on the new title screen.
     steps.push_back({std::string(static_cast<std::size_t>(article == 1 ? 1 : article - 1), 'M') + "\r", name});
     const std::size_t pages = kIssue.articles[static_cast<std::size_t>(article - 1)].pages.size();
-    for (std::size_t page = 2; page <= pages; ++page) steps.push_back({"line\r", name + ", page " + std::to_string(page)});
+    for (std::size_t page = 2; page <= pages; ++page)
+      steps.push_back({"line\r", name + ", page " + std::to_string(page)});
     steps.push_back({"x", "the title screen after " + name});
   }
   return steps;
@@ -160,20 +161,20 @@ TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
   GTEST_SKIP() << "the 70 ms pause took 90 ms or more three times";
 }
 
-// Alt with keys, and what a terminal sends that is no key (colour and
+// Alt with keys, and what a terminal sends that is no key (color and
 // status replies to an earlier program's queries, mouse reports), one after
 // another at the menu: none ends the reader, and each leaves the screen the
 // virtual console shows.
 TEST(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
   START_ZEL(z);
   const char* const keys[] = {
-      "\x1bx",                              // Alt-x: highlights News, as any other key
+      "\x1bx",                             // Alt-x: highlights News, as any other key
       "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC replies, ended by ST and by BEL
       "\x1b]10;rgb:ffff/ffff/ffff\a",
-      "\x1bP1$r0m\x1b\\",                  // a DCS reply
-      "\x1b[M !!",                          // a mouse report
-      "\x1b\r",                             // Alt-Enter: no article opens
-      "\x1b[C",                              // and the arrows still work
+      "\x1bP1$r0m\x1b\\",  // a DCS reply
+      "\x1b[M !!",         // a mouse report
+      "\x1b\r",            // Alt-Enter: no article opens
+      "\x1b[C",            // and the arrows still work
   };
   for (const char* k : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(k)));

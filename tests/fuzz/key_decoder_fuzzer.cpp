@@ -32,11 +32,15 @@ bool KnownScan(std::uint8_t scan) {
       {kScanAltA, kScanAltBackquote},
       {kScanAltBackslash, kScanAltSlash},
       {kScanF1, kScanF1 + kFunctionKeys - 1},
-      {kScanHome, kScanPgUp}, {kScanLeft, kScanLeft}, {kScanRight, kScanRight},
+      {kScanHome, kScanPgUp},
+      {kScanLeft, kScanLeft},
+      {kScanRight, kScanRight},
       {kScanEnd, kScanAltF1 + kFunctionKeys - 1},  // End to Del, then F1-F10 with Shift, Ctrl, Alt
-      {kScanCtrlLeft, kScanCtrlUp},  // Alt with 1-0, - and = among them, and F11 and F12 in every form
+      {kScanCtrlLeft, kScanCtrlUp},                // Alt with 1-0, - and = among them, and F11 and F12 in every form
       {kScanCtrlDown, kScanCtrlTab},
-      {kScanAltHome, kScanAltPgUp}, {kScanAltLeft, kScanAltLeft}, {kScanAltRight, kScanAltRight},
+      {kScanAltHome, kScanAltPgUp},
+      {kScanAltLeft, kScanAltLeft},
+      {kScanAltRight, kScanAltRight},
       {kScanAltEnd, kScanAltDel},
       {kScanAltTab, kScanAltTab},
   };
@@ -70,7 +74,8 @@ bool Keypad(std::uint8_t c, std::uint8_t byte) {
 void RequireKnown(const KeyEntry* out, int n) {
   Require(n >= 0 && n <= KeyDecoder::kMaxEntries, "more entries than one call may give");
   for (int k = 0; k < n; ++k) {
-    if (out[k].character == 0 && out[k].scan != 0) Require(KnownScan(out[k].scan), "extended key with an unknown scan code");
+    if (out[k].character == 0 && out[k].scan != 0)
+      Require(KnownScan(out[k].scan), "extended key with an unknown scan code");
     if (out[k].character != 0) Require(out[k].scan == 0, "character with a scan code");
   }
 }
@@ -96,8 +101,7 @@ void RequireValid(std::uint8_t byte, const KeyEntry* out, int n) {
     } else if (e.character != 0) {
       const std::uint8_t c = e.character;
       Require(c == byte || c == key::kEsc || (c == key::kBackspace && byte == 0x7F) ||
-                  ((c == key::kEnter || c == key::kCtrlEnter) && byte == 'M') ||
-                  Keypad(c, byte) ||
+                  ((c == key::kEnter || c == key::kCtrlEnter) && byte == 'M') || Keypad(c, byte) ||
                   (IsIntroducer(c) && byte < 0x20) || NamesAnyKey(byte),
               "control code or character from another byte");
     }

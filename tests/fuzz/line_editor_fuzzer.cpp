@@ -70,7 +70,7 @@ void RequireScreenShowsLine(const Console& c, LineStart& start) {
     const auto [x, y] = at(i);
     const Cell want{i < c.line.length ? c.line.chars[i] : std::uint8_t{' '}, kEcho};
     Require(c.cells[y - 1][x - 1] == want, i < c.line.length ? "a character of the line not where the echo puts it"
-                                                              : "an erased character still on the screen");
+                                                             : "an erased character still on the screen");
   }
   Require(at(c.line.length) == std::pair{c.cursor_x, c.cursor_y}, "cursor not after the line's last character");
 }
@@ -97,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto check = [&] {
     RequireLine(c);
     RequireCursorInWindow(c);
-    Require(c.window.x1 == w.x1 && c.window.y1 == w.y1 && c.window.x2 == w.x2 && c.window.y2 == w.y2,
-            "window changed");
+    Require(c.window.x1 == w.x1 && c.window.y1 == w.y1 && c.window.x2 == w.x2 && c.window.y2 == w.y2, "window changed");
     RequireOutsideUntouched(c, w);
   };
   LineStart start{};

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "scripted_terminal.hpp"
 #include "reader/reader.hpp"
+#include "scripted_terminal.hpp"
 #include "terminal_stream.hpp"
 
 namespace zel::fuzz {

@@ -76,9 +76,18 @@ struct ScriptedTerminal final : test::WatchedTerminal {
         switch (data[++i]) {
           case 0xFF: type(0xFF); break;
           case '|': flush(); break;
-          case 'P': flush(); keys.Pause(); break;
-          case 'R': flush(); Repaint(std::nullopt); break;
-          case 'I': flush(); keys.Signal({.interrupt = true}); break;
+          case 'P':
+            flush();
+            keys.Pause();
+            break;
+          case 'R':
+            flush();
+            Repaint(std::nullopt);
+            break;
+          case 'I':
+            flush();
+            keys.Signal({.interrupt = true});
+            break;
           case 'S':
             if (i + 2 >= size) return flush();
             flush();

@@ -36,7 +36,8 @@ bool Child::Start(std::vector<std::string> argv, const std::vector<std::string>&
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   if (output_fd >= 0) posix_spawn_file_actions_adddup2(&actions, output_fd, 3);
-  const int error = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, PointersTo(argv).data(), PointersTo(env).data());
+  const int error =
+      posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, PointersTo(argv).data(), PointersTo(env).data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) pid = -1;
   return error == 0;
@@ -72,7 +73,8 @@ Result Run(std::vector<std::string> argv, const std::vector<std::string>& env_ch
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   pid_t pid = -1;
-  const int error = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, PointersTo(argv).data(), PointersTo(env).data());
+  const int error =
+      posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, PointersTo(argv).data(), PointersTo(env).data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (error != 0) {

@@ -102,7 +102,7 @@ void PtySession::Fd::Close() {
 std::optional<std::string> FindProgram(std::string_view built_path, const char* override_variable) {
   const char* chosen = override_variable != nullptr ? std::getenv(override_variable) : nullptr;
   std::string path = chosen != nullptr && *chosen != '\0' ? std::string(chosen) : std::string(built_path);
-  struct stat info {};
+  struct stat info = {};
   if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) {
     return std::nullopt;
   }

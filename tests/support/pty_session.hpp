@@ -1,6 +1,6 @@
 // A program run in a pseudo-terminal, its output fed to libvterm
 // (VtermScreen), so a test reads back what a terminal emulator would show:
-// glyphs, PC colours, blink, the cursor, and the pty's modes after the
+// glyphs, PC colors, blink, the cursor, and the pty's modes after the
 // program has gone. The one launcher of the end-to-end tests and benchmarks.
 #pragma once
 
@@ -31,8 +31,7 @@ struct PtyOptions {
 // The program under test: $<override_variable> when set, else `built_path`
 // (the path the build compiled into the test). Nullopt when the chosen path is
 // not an executable file, so the caller can skip.
-std::optional<std::string> FindProgram(std::string_view built_path,
-                                       const char* override_variable = "ZEL_BINARY");
+std::optional<std::string> FindProgram(std::string_view built_path, const char* override_variable = "ZEL_BINARY");
 
 // termios as one comparable string, like `stty -g`: iflag, oflag, cflag,
 // lflag, then every c_cc, in hex, separated by ':'.
@@ -104,7 +103,7 @@ class PtySession {
   // wide glyph reads as 0.
   char32_t Glyph(int col, int row) const { return vt_.At(col, row).glyph; }
   std::string RowText(int row) const { return vt_.RowText(row); }  // every column, as UTF-8
-  int Fg(int col, int row) const { return vt_.At(col, row).fg; }  // PC colour 0-15, kDefaultColour, kOtherColour
+  int Fg(int col, int row) const { return vt_.At(col, row).fg; }   // PC color 0-15, kDefaultColor, kOtherColor
   int Bg(int col, int row) const { return vt_.At(col, row).bg; }
   bool Blink(int col, int row) const { return vt_.At(col, row).blink.value_or(false); }
   CellPos Cursor() const { return vt_.Cursor(); }
@@ -129,7 +128,10 @@ class PtySession {
     Fd& operator=(const Fd&) = delete;
     ~Fd() { Close(); }
     void Close();
-    void Reset(int f) { Close(); fd = f; }
+    void Reset(int f) {
+      Close();
+      fd = f;
+    }
   };
   void Start(const std::string& path, const std::vector<std::string>& args, const PtyOptions& options);
   size_t Exchange(int timeout_ms, bool watch_exit);
@@ -139,8 +141,8 @@ class PtySession {
 
   VtermScreen vt_;
   Fd master_;
-  Fd slave_;   // kept open so the pty and its modes outlive the program
-  Fd pidfd_;   // readable once the program has exited; -1 where unsupported
+  Fd slave_;  // kept open so the pty and its modes outlive the program
+  Fd pidfd_;  // readable once the program has exited; -1 where unsupported
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
   std::string modes_at_start_;
@@ -156,8 +158,8 @@ namespace zel::e2e {
 using test::CellPos;
 using test::FindProgram;
 using test::FormatModes;
-using test::kDefaultColour;
-using test::kOtherColour;
+using test::kDefaultColor;
+using test::kOtherColor;
 using test::PtyOptions;
 using test::PtySession;
 }  // namespace zel::e2e

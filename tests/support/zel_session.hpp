@@ -19,7 +19,7 @@ namespace zel::test {
 
 // The built zel (ZEL_BUILT_BINARY, given to a test that runs it) as `path`,
 // or the test is skipped.
-#define REQUIRE_ZEL(path)                                                    \
+#define REQUIRE_ZEL(path)                                                             \
   const std::optional<std::string> path = ::zel::test::FindProgram(ZEL_BUILT_BINARY); \
   if (!path) GTEST_SKIP() << "zel is not built at " << ZEL_BUILT_BINARY
 

@@ -44,13 +44,13 @@ extern char** environ;
 namespace zel::vt {
 namespace {
 
+using picture::kWalkthrough;
+using picture::Stroke;
 using test::Clock;
 using test::ReadFile;
 using test::SecondsSince;
 using test::WaitUntil;
 using test::Which;
-using picture::kWalkthrough;
-using picture::Stroke;
 
 constexpr int kSkipped = 77;
 constexpr int kBootTimeoutMs = 180000;  // TCG on a small, busy machine
@@ -175,14 +175,14 @@ std::optional<VcsaScreen> ParseVcsa(std::string_view hex) {
   if (bytes.size() != 4 + 2 * static_cast<std::size_t>(kScreenWidth * kScreenHeight)) return std::nullopt;
   for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
     s.cells[i / kScreenWidth][i % kScreenWidth] = {bytes[4 + 2 * static_cast<std::size_t>(i)],
-                                                    bytes[5 + 2 * static_cast<std::size_t>(i)]};
+                                                   bytes[5 + 2 * static_cast<std::size_t>(i)]};
   }
   return s;
 }
 
 // What the console shows. The default VGA font is code page 437, so a
 // cell's font position is its byte, and its attribute byte holds the PC
-// colours and blink as the virtual console's does.
+// colors and blink as the virtual console's does.
 test::SeenScreen Seen(const VcsaScreen& vcsa) {
   test::SeenScreen seen;
   for (int row = 1; row <= kScreenHeight; ++row) {
@@ -263,13 +263,12 @@ class Machine {
         "qemu-system-x86_64", "-accel", accel, "-cpu", "max", "-m", "256", "-smp", "1",
         // Nothing but the VGA (text mode, as the BIOS leaves it), the PC's own
         // keyboard controller and our serial line.
-        "-nodefaults", "-vga", "std", "-display", "none", "-no-reboot",
-        "-kernel", kernel, "-initrd", initrd,
+        "-nodefaults", "-vga", "std", "-display", "none", "-no-reboot", "-kernel", kernel, "-initrd", initrd,
         // Kernel messages go to the serial line only, and few of them; the
         // screen never blanks; a panic ends qemu.
-        "-append", "console=ttyS0 quiet loglevel=1 consoleblank=0 vt.default_utf8=1 panic=-1",
-        "-chardev", "socket,id=serial,path=" + dir_.path + "/serial", "-serial", "chardev:serial",
-        "-chardev", "socket,id=qmp,path=" + dir_.path + "/qmp", "-mon", "chardev=qmp,mode=control"};
+        "-append", "console=ttyS0 quiet loglevel=1 consoleblank=0 vt.default_utf8=1 panic=-1", "-chardev",
+        "socket,id=serial,path=" + dir_.path + "/serial", "-serial", "chardev:serial", "-chardev",
+        "socket,id=qmp,path=" + dir_.path + "/qmp", "-mon", "chardev=qmp,mode=control"};
     if (accel == "kvm") argv.insert(argv.begin() + 3, {"-accel", "tcg"});  // should KVM fail to start
     const int serial = qemu_.Start(argv, {}, -1, log_) ? Accept(serial_listener.fd, 20000) : -1;
     const int qmp = serial < 0 ? -1 : Accept(qmp_listener.fd, 20000);
@@ -282,8 +281,8 @@ class Machine {
     const auto drivers = serial_->Until("console-driver ", In(timeout_ms));
     if (drivers) console_drivers_ = drivers->substr(15);
     if (!drivers || !serial_->Until("zel-started", In(timeout_ms))) {
-      why = "the guest did not start zel within " + std::to_string(timeout_ms / 1000) + " s; qemu: " +
-            ReadFile(log_) + "\nthe serial line:\n" + serial_->Seen();
+      why = "the guest did not start zel within " + std::to_string(timeout_ms / 1000) + " s; qemu: " + ReadFile(log_) +
+            "\nthe serial line:\n" + serial_->Seen();
       return false;
     }
     return true;
@@ -378,11 +377,13 @@ std::unique_ptr<Machine> BootMachine(const std::string& kernel, const std::strin
 // it did, else how it differs.
 std::string AwaitScreen(Machine& machine, const picture::Shot& want, int timeout_ms) {
   std::string differences = "  no screen came over the serial line\n";
-  WaitUntil([&] {
-    const auto seen = machine.ReadScreen();
-    if (seen) differences = Differences(*seen, want);
-    return seen && differences.empty();
-  }, timeout_ms, 50);
+  WaitUntil(
+      [&] {
+        const auto seen = machine.ReadScreen();
+        if (seen) differences = Differences(*seen, want);
+        return seen && differences.empty();
+      },
+      timeout_ms, 50);
   return differences;
 }
 
@@ -392,10 +393,10 @@ bool Strict() {
 }
 
 // Under CI a missing part fails the test; elsewhere it skips it.
-#define REQUIRE(condition, why) \
-  if (!(condition)) {           \
+#define REQUIRE(condition, why)  \
+  if (!(condition)) {            \
     if (Strict()) FAIL() << why; \
-    GTEST_SKIP() << why;        \
+    GTEST_SKIP() << why;         \
   }
 
 TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
@@ -432,8 +433,8 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
     want_status = want.exit_status;
     const std::string differences = AwaitScreen(*machine, want, i == 0 ? kFirstScreenTimeoutMs : kScreenTimeoutMs);
     // Later steps still run: each shows what the console makes of its screen.
-    EXPECT_TRUE(differences.empty()) << "the console does not show " << scene.title << " (" << scene.name
-                                     << "):\n" << differences;
+    EXPECT_TRUE(differences.empty()) << "the console does not show " << scene.title << " (" << scene.name << "):\n"
+                                     << differences;
   }
   ASSERT_TRUE(want_status) << "the virtual console did not end after the walkthrough";
   std::optional<int> status;

@@ -66,12 +66,12 @@ export async function launch(npm, viewport = { width: 1280, height: 800 }) {
 export const settled = (page) => page.waitForFunction(() => window.Module?.zel?.settled(), null, { polling: 'raf' });
 
 // What the page's terminal shows: "stop <col> <row>", then 25 rows of 80
-// cells "<code point>,<fg>,<bg>", colours as the terminal's palette numbers,
+// cells "<code point>,<fg>,<bg>", colors as the terminal's palette numbers,
 // -1 its default, -2 any other (as web_oracle reads them).
 export const readScreen = (page) => page.evaluate(() => {
   const term = Module.zel.term();
   const buffer = term.buffer.active;
-  const colour = (cell, fg) => {
+  const color = (cell, fg) => {
     if (fg ? cell.isFgDefault() : cell.isBgDefault()) return -1;
     if (!(fg ? cell.isFgPalette() : cell.isBgPalette())) return -2;
     return fg ? cell.getFgColor() : cell.getBgColor();
@@ -83,7 +83,7 @@ export const readScreen = (page) => page.evaluate(() => {
     for (let x = 0; x < term.cols; ++x) {
       const cell = line.getCell(x);
       const chars = cell.getChars();
-      cells.push(`${chars ? chars.codePointAt(0) : 32},${colour(cell, true)},${colour(cell, false)}`);
+      cells.push(`${chars ? chars.codePointAt(0) : 32},${color(cell, true)},${color(cell, false)}`);
     }
     rows.push(cells.join(' '));
   }

@@ -5,7 +5,7 @@
 //
 // Every stop of web_oracle's sequences is typed as real keyboard events or
 // tapped on the page's keys; the screen the page's terminal holds there
-// (every cell's glyph and colours, the cursor) goes to WORKDIR/seen.txt, and
+// (every cell's glyph and colors, the cursor) goes to WORKDIR/seen.txt, and
 // web_oracle holds each against the virtual console at the same point. When
 // a sequence has ended the reader, the page must say so and start it again
 // on Enter or its button. A screenshot of the first title screen goes to

@@ -100,7 +100,8 @@ std::vector<Sequence> Sequences() {
 // The keys from the start of `sequence` to stop `index`, and the shot there.
 picture::Shot ShotAt(const Sequence& sequence, std::size_t index) {
   std::vector<Stroke> keys;
-  for (std::size_t i = 0; i <= index; ++i) keys.insert(keys.end(), sequence.stops[i].keys.begin(), sequence.stops[i].keys.end());
+  for (std::size_t i = 0; i <= index; ++i)
+    keys.insert(keys.end(), sequence.stops[i].keys.begin(), sequence.stops[i].keys.end());
   return VirtualConsoleAfter(keys);
 }
 
@@ -140,12 +141,12 @@ int PrintStops() {
   return 0;
 }
 
-// A cell's colour as the page's terminal gives it (its palette's number,
-// ANSI order, or -1 for its default) as a PC colour.
-int PcColour(int terminal_colour) {
-  if (terminal_colour == -1) return kDefaultColour;
-  if (terminal_colour < 0 || terminal_colour > 15) return kOtherColour;
-  return PcFromAnsi(terminal_colour);
+// A cell's color as the page's terminal gives it (its palette's number,
+// ANSI order, or -1 for its default) as a PC color.
+int PcColor(int terminal_color) {
+  if (terminal_color == -1) return kDefaultColor;
+  if (terminal_color < 0 || terminal_color > 15) return kOtherColor;
+  return PcFromAnsi(terminal_color);
 }
 
 // The screens the page showed, in order: "stop <cursor col> <row>", then 25
@@ -162,7 +163,7 @@ std::vector<SeenScreen> ReadSeen(std::istream& in) {
         int fg = 0, bg = 0;
         char comma = 0;
         in >> glyph >> comma >> fg >> comma >> bg;
-        seen.At(col, row) = {static_cast<char32_t>(glyph), PcColour(fg), PcColour(bg), std::nullopt};
+        seen.At(col, row) = {static_cast<char32_t>(glyph), PcColor(fg), PcColor(bg), std::nullopt};
       }
     }
   }
@@ -210,9 +211,9 @@ bool ReadPpm(const char* file, Image& image) {
 
 // The glyphs the check holds to their exact shape: blanks, blocks and
 // shades, as the emulator draws them itself. It draws every other glyph
-// from the font, antialiased, in blends of its two colours, and a letter's
+// from the font, antialiased, in blends of its two colors, and a letter's
 // edge may reach a pixel into the cell beside it; those cells are held to
-// their colours by the comparison of the buffer, and here painted over in
+// their colors by the comparison of the buffer, and here painted over in
 // their background with one dot of the foreground, and so is the column
 // of pixels a blank beside them shares with them, so that the check passes
 // them.
@@ -226,9 +227,9 @@ bool DrawnExactly(std::uint8_t glyph) {
 void PaintOver(Image& image, int w, int h, int col, int row, Cell cell, int x0, int x1) {
   for (int y = 0; y < h; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      const int colour = x == w / 2 && y == h / 2 ? Foreground(cell.attribute) : Background(cell.attribute);
+      const int color = x == w / 2 && y == h / 2 ? Foreground(cell.attribute) : Background(cell.attribute);
       image.pixels[static_cast<std::size_t>((row * h + y) * image.width + col * w + x)] =
-          kVgaPalette[static_cast<std::size_t>(colour)];
+          kVgaPalette[static_cast<std::size_t>(color)];
     }
   }
 }
