@@ -577,9 +577,8 @@ std::vector<std::string> EnvironmentOf(pid_t pid) {
 }
 
 bool Alive(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+  const char state = test::ProcState(pid);
+  return state != '?' && state != 'Z';
 }
 
 }  // namespace zel::e2e

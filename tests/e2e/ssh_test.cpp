@@ -29,23 +29,25 @@
 
 #include "console/console.hpp"
 #include "harness.hpp"
-#include "picture.hpp"
+#include "proc.hpp"
 #include "pty_session.hpp"
 #include "ssh_server.hpp"
 #include "virtual_console.hpp"
+#include "walkthrough.hpp"
 #include "zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
 
-using picture::Stroke;
 using test::Clock;
+using test::CpuMs;
 using test::Figure;
 using test::KeyBytes;
+using test::Stroke;
 
-using picture::kEnter;
-using picture::kLeft;
-using picture::kRight;
+using test::kEnter;
+using test::kLeft;
+using test::kRight;
 constexpr std::string_view kSsh = "/usr/bin/ssh";
 constexpr std::string_view kNoTerminal = "zel: standard input and output must be a terminal";
 
@@ -104,22 +106,23 @@ struct Reader {
     return Reach(std::span<const Stroke>(keys.begin(), keys.size()), timeout_ms);
   }
   std::string Showing(int timeout_ms = 10000) {
-    const picture::Shot want = test::VirtualConsoleAfter(typed);
+    const test::Shot want = test::VirtualConsoleAfter(typed);
     pty->WaitFor([&](const PtySession& s) { return test::Matches(s.Seen(), want); }, timeout_ms);
     return test::Differences(pty->Seen(), want);
   }
   pid_t Zel() const { return ZelOfClient(server, pty->Pid()); }
 };
 
-// The three kinds of wait, and the keys that lead there from the start.
+// The three kinds of wait, and the keys that lead there from the start
+// along the walkthrough.
 struct Wait {
   const char* name;
   std::vector<Stroke> keys;
 };
 const Wait kWaits[] = {
-    {"menu", {kRight}},
-    {"page break", {kEnter, kEnter}},                // "News", its first page
-    {"end wait", {kEnter, kEnter, kEnter, kEnter}},  // its last page
+    {"menu", test::KeysOfSteps(1)},                                               // a highlight moved
+    {"page break", test::KeysOfSteps(test::FirstStepAt(test::Wait::PageBreak))},  // "Hacking Internet", its first page
+    {"end wait", test::KeysOfSteps(test::FirstStepAt(test::Wait::EndWait))},      // its last page
 };
 
 // `program` and its arguments.
@@ -187,9 +190,10 @@ TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
   START_SERVER(server);
   const auto start = Clock::now();
   Reader reader(server);
-  for (const picture::Scene& scene : picture::kWalkthrough) {
+  for (std::size_t i = 0; i < test::kScenes.size(); ++i) {
+    const test::Scene& scene = test::kScenes[i];
     SCOPED_TRACE(std::string(scene.name));
-    const std::string differences = reader.Reach(scene.keys);
+    const std::string differences = reader.Reach(test::KeysIntoScene(i));
     ASSERT_EQ(differences, "") << scene.title;
     if (scene.name == std::string_view("title"))
       Figure("ssh -tt to the title screen", std::to_string(MsSince(start)) + " ms");
@@ -498,20 +502,6 @@ TEST(NothingButZel, NoEnvironmentFromTheClient) {
 
 // --- A client cut off ------------------------------------------------------------------
 
-// CPU time (user + system) of a process, in ms; -1 once it has gone.
-double CpuMs(pid_t pid) {
-  const std::string text = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::stol(field);
-  }
-  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // The reader's ssh is killed: its connection closes without a word from
 // it. sshd closes zel's terminal, zel ends on the hangup within a second,
 // and the session's sshd processes follow; nothing is left, nothing spins.
@@ -525,14 +515,14 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     ASSERT_GT(zel, 0);
     const std::vector<pid_t> session = SessionOf(server, zel);
     ASSERT_EQ(session.size(), 3u) << "zel, sshd's unprivileged child and its monitor";
-    std::vector<double> cpu_before;
+    std::vector<long> cpu_before;
     for (const pid_t p : session) cpu_before.push_back(CpuMs(p));
 
     const auto start = Clock::now();
     reader.pty->Signal(SIGKILL);
-    std::vector<double> cpu_last = cpu_before;
+    std::vector<long> cpu_last = cpu_before;
     auto gone = [&](pid_t p) {
-      const double cpu = CpuMs(p);
+      const long cpu = CpuMs(p);
       if (cpu >= 0)
         cpu_last[static_cast<std::size_t>(std::find(session.begin(), session.end(), p) - session.begin())] = cpu;
       return !Alive(p);
@@ -546,16 +536,16 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     const double all_ms = MsSince(start);
     // An ended process stays a zombie below the listener until sshd reaps it.
     EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "sshd reaps no session";
-    double spent = 0;
+    long spent = 0;
     for (std::size_t i = 0; i < session.size(); ++i) spent += cpu_last[i] - cpu_before[i];
     EXPECT_LT(spent, 200) << "CPU time of the session's processes after the cut, ms";
     char text[120];
-    std::snprintf(text, sizeof text, "zel gone after %.0f ms, the whole session after %.0f ms, %.0f ms CPU", zel_ms,
+    std::snprintf(text, sizeof text, "zel gone after %.0f ms, the whole session after %.0f ms, %ld ms CPU", zel_ms,
                   all_ms, spent);
     Figure(std::string("client killed at the ") + wait.name, text);
   }
   // The server is idle again: no CPU burnt while nobody reads.
-  const double before = CpuMs(server.Listener());
+  const long before = CpuMs(server.Listener());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_LT(CpuMs(server.Listener()) - before, 20) << "sshd's listener spins";
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "console_fixture.hpp"
-#include "content/issue.hpp"
+#include "key_bytes.hpp"
+#include "walkthrough.hpp"
 #include "zel_session.hpp"
 
 namespace zel::e2e {
@@ -100,36 +100,17 @@ TEST(Terminal, RefusesATerminalItCannotUse) {
   }
 }
 
-// Every page of every article, read through in the real terminal, against
-// the virtual console at the same point. A step a line: the keys, and the
-// screen they lead to.
-struct Step {
-  std::string keys;
-  std::string screen;
-};
-std::vector<Step> EveryPage() {
-  std::vector<Step> steps;
-  for (int article = 1; article <= kArticles; ++article) {
-    const std::string name = "article " + std::to_string(article);
-    // The first pass starts with nothing highlighted; after an article the
-    // end key ("x") has highlighted "News" on the new title screen.
-    steps.push_back({std::string(static_cast<std::size_t>(article == 1 ? 1 : article - 1), 'M') + "\r", name});
-    const std::size_t pages = kIssue.articles[static_cast<std::size_t>(article - 1)].pages.size();
-    for (std::size_t page = 2; page <= pages; ++page)
-      steps.push_back({"line\r", name + ", page " + std::to_string(page)});
-    steps.push_back({"x", "the title screen after " + name});
-  }
-  return steps;
-}
-
+// The walkthrough, every page of every article, read through in the real
+// terminal a step at a time, against the virtual console at the same point;
+// its last step, Esc, ends it.
 TEST(Terminal, EveryPageOfEveryArticle) {
   START_ZEL(z);
-  for (const Step& step : EveryPage()) {
-    SCOPED_TRACE(step.screen);
-    Press(z, step.keys);
+  for (std::size_t step = 0; step + 1 < test::kWalkthrough.size(); ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    Press(z, test::KeyBytes(test::kWalkthrough[step].keys));
     EXPECT_TRUE(z.Shows());
   }
-  ASSERT_TRUE(z.pty->Send("\x1b"));
+  ASSERT_TRUE(z.pty->Send(test::KeyBytes(test::kWalkthrough.back().keys)));
   EXPECT_EQ(z.pty->WaitExit(), 0);
   EXPECT_EQ(z.pty->Modes(), z.Before());
 }
