@@ -172,7 +172,7 @@ TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
   constexpr TextAttribute kLooks[] = {0x07, 0x70, 0x74, 0x87, 0x0F, 0x1E};
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      const std::uint8_t glyph = (x + y) % 3 == 0 ? ' ' : static_cast<std::uint8_t>('a' + (x * 7 + y) % 26);
+      const auto glyph = static_cast<std::uint8_t>((x + y) % 3 == 0 ? ' ' : 'a' + (x * 7 + y) % 26);
       screen[y][x] = {glyph, kLooks[static_cast<std::size_t>(x / 9 + y) % std::size(kLooks)]};
     }
   }
