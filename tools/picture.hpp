@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "console/renderer.hpp"
+#include "console/vga_palette.hpp"
 #include "screen_shot.hpp"
 
 namespace zel::picture {
 
-// The reader's screen once it has taken some keys, and the VGA's colors
-// (tests/support/screen_shot.hpp).
-using test::kVgaPalette;
+// The reader's screen once it has taken some keys (tests/support/screen_shot.hpp).
 using test::Shot;
 
 // The picture's geometry: one cell is 8x16 units, as on a VGA text screen.

@@ -31,6 +31,7 @@
 
 #include "cell_pixels.hpp"
 #include "console/cp437.hpp"
+#include "console/vga_palette.hpp"
 #include "environment.hpp"
 #include "harness.hpp"
 #include "processes.hpp"
@@ -328,7 +329,7 @@ struct Xterm final : TerminalUnderTest {
     for (int i = 0; i < 16; ++i) {
       char resource[40];
       std::snprintf(resource, sizeof resource, "XTerm*color%d: #%06X", i,
-                    test::kVgaPalette[static_cast<std::size_t>(test::PcFromAnsi(i))]);
+                    kVgaPalette[static_cast<std::size_t>(test::PcFromAnsi(i))]);
       args.insert(args.end(), {"-xrm", resource});
     }
     args.push_back("-e");
@@ -361,7 +362,7 @@ struct Xterm final : TerminalUnderTest {
     std::string error;
     const auto image = test::ReadXwd(shot.out, error);
     if (!image) return "  " + error;
-    return test::PixelDifferences(*image, want.cells, CursorOf(want), test::kVgaPalette);
+    return test::PixelDifferences(*image, want.cells, CursorOf(want), kVgaPalette);
   }
   std::optional<int> ExitStatus() override { return StatusIn(status_file); }
 };

@@ -3,8 +3,6 @@
 // test is held against it at the same point, and the pictures show it.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,11 +23,5 @@ struct Shot {
 Shot VirtualConsoleAfter(std::span<const Stroke> keys);
 // After `bytes` typed in one burst, as a pty takes them.
 Shot VirtualConsoleAfter(std::string_view bytes);
-
-// The standard VGA palette, by PC color number, as 0xRRGGBB: how the
-// pictures and the terminals under test show the screen's colors.
-inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 }  // namespace zel::test
