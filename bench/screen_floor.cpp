@@ -27,7 +27,7 @@ bool IsBlank(const Look& look) {
          look.attrs.strike == 0;
 }
 
-bool SameColour(const VTermColor& a, const VTermColor& b) {
+bool SameColor(const VTermColor& a, const VTermColor& b) {
   const bool default_a = (a.type & (VTERM_COLOR_DEFAULT_FG | VTERM_COLOR_DEFAULT_BG)) != 0;
   const bool default_b = (b.type & (VTERM_COLOR_DEFAULT_FG | VTERM_COLOR_DEFAULT_BG)) != 0;
   if (default_a || default_b) return default_a == default_b;
@@ -36,13 +36,13 @@ bool SameColour(const VTermColor& a, const VTermColor& b) {
   return a.rgb.red == b.rgb.red && a.rgb.green == b.rgb.green && a.rgb.blue == b.rgb.blue;
 }
 
-// The colour a blank shows.
+// The color a blank shows.
 const VTermColor& ShownBackground(const VTermColor& fg, const VTermColor& bg, bool reverse) {
   return reverse ? fg : bg;
 }
 
 // Bytes of the SGR parameter that selects `c` as foreground or background.
-int ColourParam(const VTermColor& c, bool foreground) {
+int ColorParam(const VTermColor& c, bool foreground) {
   if ((c.type & (VTERM_COLOR_DEFAULT_FG | VTERM_COLOR_DEFAULT_BG)) != 0) return 2;  // 39, 49
   if (VTERM_COLOR_IS_INDEXED(&c)) {
     const int i = c.indexed.idx;
@@ -74,13 +74,13 @@ struct Drawer {
     Pen want = pen;
     if (IsBlank(look)) {
       const VTermColor& shown = ShownBackground(look.fg, look.bg, look.attrs.reverse);
-      if (SameColour(ShownBackground(pen.fg, pen.bg, pen.reverse), shown)) {
+      if (SameColor(ShownBackground(pen.fg, pen.bg, pen.reverse), shown)) {
         *next = pen;
         return 0;
       }
       (pen.reverse ? want.fg : want.bg) = shown;
       *next = want;
-      const int param[] = {ColourParam(shown, pen.reverse)};
+      const int param[] = {ColorParam(shown, pen.reverse)};
       return Sgr(param, 1);
     }
     want.fg = look.fg;
@@ -106,10 +106,10 @@ struct Drawer {
     flag(pen.reverse, want.reverse, 1, 2);
     flag(pen.strike, want.strike, 1, 2);
     flag(pen.underline != 0, want.underline != 0, want.underline == 2 ? 2 : 1, 2);
-    if (!SameColour(pen.fg, want.fg)) changed[n++] = ColourParam(want.fg, true);
-    if (!SameColour(pen.bg, want.bg)) changed[n++] = ColourParam(want.bg, false);
-    if (!IsDefault(want.fg)) fresh[m++] = ColourParam(want.fg, true);
-    if (!IsDefault(want.bg)) fresh[m++] = ColourParam(want.bg, false);
+    if (!SameColor(pen.fg, want.fg)) changed[n++] = ColorParam(want.fg, true);
+    if (!SameColor(pen.bg, want.bg)) changed[n++] = ColorParam(want.bg, false);
+    if (!IsDefault(want.fg)) fresh[m++] = ColorParam(want.fg, true);
+    if (!IsDefault(want.bg)) fresh[m++] = ColorParam(want.bg, false);
     return std::min(Sgr(changed, n), Sgr(fresh, m));
   }
 
@@ -229,10 +229,10 @@ Picture Mirror::Take() const {
 
 bool LooksDifferent(const Look& a, const Look& b) {
   if (IsBlank(a) && IsBlank(b)) {
-    return !SameColour(ShownBackground(a.fg, a.bg, a.attrs.reverse), ShownBackground(b.fg, b.bg, b.attrs.reverse));
+    return !SameColor(ShownBackground(a.fg, a.bg, a.attrs.reverse), ShownBackground(b.fg, b.bg, b.attrs.reverse));
   }
   if (std::memcmp(a.chars, b.chars, sizeof a.chars) != 0 || a.width != b.width) return true;
-  return !SameColour(a.fg, b.fg) || !SameColour(a.bg, b.bg) || a.attrs.bold != b.attrs.bold ||
+  return !SameColor(a.fg, b.fg) || !SameColor(a.bg, b.bg) || a.attrs.bold != b.attrs.bold ||
          a.attrs.italic != b.attrs.italic || a.attrs.blink != b.attrs.blink || a.attrs.reverse != b.attrs.reverse ||
          a.attrs.strike != b.attrs.strike || a.attrs.underline != b.attrs.underline;
 }

@@ -12,7 +12,7 @@
 
 namespace zel::bench {
 
-// One cell as it looks: glyphs, colours, attributes.
+// One cell as it looks: glyphs, colors, attributes.
 struct Look {
   std::uint32_t chars[VTERM_MAX_CHARS_PER_CELL];
   int width;

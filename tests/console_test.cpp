@@ -87,111 +87,111 @@ TEST(WriteText, FollowsTheWritingRules) {
   };
   for (const WriteCase& wc : cases) {
     SCOPED_TRACE(wc.name);
-    Bench b;
+    ConsoleFixture fixture;
     // Fill the screen so that scrolls and stray writes show.
     for (int y = 0; y < kScreenHeight; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) b.c().cells[y][x] = {'W', 0x07};
+      for (int x = 0; x < kScreenWidth; ++x) fixture.console().cells[y][x] = {'W', 0x07};
     }
-    SetWindow(b.c(), wc.window.x1, wc.window.y1, wc.window.x2, wc.window.y2);
+    SetWindow(fixture.console(), wc.window.x1, wc.window.y1, wc.window.x2, wc.window.y2);
     for (int y = wc.window.y1; y <= wc.window.y2; ++y) {
-      for (int x = wc.window.x1; x <= wc.window.x2; ++x) b.c().cells[y - 1][x - 1] = {'T', 0x07};
+      for (int x = wc.window.x1; x <= wc.window.x2; ++x) fixture.console().cells[y - 1][x - 1] = {'T', 0x07};
     }
-    SetTextColor(b.c(), 14);
-    SetBackground(b.c(), 1);
-    MoveCursor(b.c(), wc.x, wc.y);
-    WriteText(b.c(), wc.text);
-    EXPECT_EQ(b.c().cursor_x, wc.cursor_x);
-    EXPECT_EQ(b.c().cursor_y, wc.cursor_y);
+    SetTextColor(fixture.console(), 14);
+    SetBackground(fixture.console(), 1);
+    MoveCursor(fixture.console(), wc.x, wc.y);
+    WriteText(fixture.console(), wc.text);
+    EXPECT_EQ(fixture.console().cursor_x, wc.cursor_x);
+    EXPECT_EQ(fixture.console().cursor_y, wc.cursor_y);
     for (const Mark& m : wc.marks) {
-      EXPECT_EQ(b.c().cells[m.y - 1][m.x - 1].glyph, m.glyph) << "at " << m.x << "," << m.y;
+      EXPECT_EQ(fixture.console().cells[m.y - 1][m.x - 1].glyph, m.glyph) << "at " << m.x << "," << m.y;
     }
-    EXPECT_EQ(b.c().bell, wc.text == "\a");
+    EXPECT_EQ(fixture.console().bell, wc.text == "\a");
   }
 }
 
 TEST(WriteText, ScrolledInRowIsBlankInTheCurrentAttribute) {
-  Bench b;
-  SetWindow(b.c(), 1, 4, 80, 25);
-  SetTextColor(b.c(), 8);
-  SetBackground(b.c(), 0);
-  MoveCursor(b.c(), 1, 22);
-  SetTextColor(b.c(), 30);  // yellow, blinking
-  SetBackground(b.c(), 2);
-  EndLine(b.c());
-  for (int x = 0; x < kScreenWidth; ++x) EXPECT_EQ(b.c().cells[24][x], (Cell{' ', 0xAE}));
+  ConsoleFixture fixture;
+  SetWindow(fixture.console(), 1, 4, 80, 25);
+  SetTextColor(fixture.console(), 8);
+  SetBackground(fixture.console(), 0);
+  MoveCursor(fixture.console(), 1, 22);
+  SetTextColor(fixture.console(), 30);  // yellow, blinking
+  SetBackground(fixture.console(), 2);
+  EndLine(fixture.console());
+  for (int x = 0; x < kScreenWidth; ++x) EXPECT_EQ(fixture.console().cells[24][x], (Cell{' ', 0xAE}));
 }
 
-TEST(Attributes, ColourOperationsKeepWhatTheyDoNotSet) {
+TEST(Attributes, ColorOperationsKeepWhatTheyDoNotSet) {
   struct Case {
     TextAttribute before;
     bool background;
-    int colour;
+    int color;
     TextAttribute after;
   } cases[] = {
       {0x17, false, 4, 0x14}, {0x17, false, 20, 0x94}, {0x94, false, 2, 0x12}, {0x17, false, 15, 0x1F},
       {0x94, true, 12, 0xC4}, {0x07, true, 7, 0x77},   {0x8F, true, 0, 0x8F},
   };
   for (const Case& c : cases) {
-    Bench b;
-    b.c().attribute = c.before;
+    ConsoleFixture fixture;
+    fixture.console().attribute = c.before;
     if (c.background) {
-      SetBackground(b.c(), c.colour);
+      SetBackground(fixture.console(), c.color);
     } else {
-      SetTextColor(b.c(), c.colour);
+      SetTextColor(fixture.console(), c.color);
     }
-    EXPECT_EQ(b.c().attribute, c.after) << std::hex << int(c.before) << " " << std::dec << c.colour;
+    EXPECT_EQ(fixture.console().attribute, c.after) << std::hex << int(c.before) << " " << std::dec << c.color;
   }
 }
 
 TEST(Attributes, StartAttributeComesFromTheTerminalWithBlinkCleared) {
-  Bench white_on_blue(0x9F);
-  EXPECT_EQ(white_on_blue.c().attribute, 0x1F);
-  Bench gray(0x07);
-  EXPECT_EQ(gray.c().attribute, 0x07);
-  EXPECT_EQ(gray.c().window.x2, 80);
-  EXPECT_EQ(gray.c().window.y2, 25);
+  ConsoleFixture white_on_blue(0x9F);
+  EXPECT_EQ(white_on_blue.console().attribute, 0x1F);
+  ConsoleFixture gray(0x07);
+  EXPECT_EQ(gray.console().attribute, 0x07);
+  EXPECT_EQ(gray.console().window.x2, 80);
+  EXPECT_EQ(gray.console().window.y2, 25);
 }
 
 TEST(Window, BadArgumentsAreIgnored) {
-  Bench b;
-  SetWindow(b.c(), 3, 4, 50, 20);
-  MoveCursor(b.c(), 2, 2);
+  ConsoleFixture fixture;
+  SetWindow(fixture.console(), 3, 4, 50, 20);
+  MoveCursor(fixture.console(), 2, 2);
   const int bad[][4] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26},
                         {10, 1, 9, 25}, {1, 10, 80, 9}, {-5, -5, 3, 3}};
-  for (const auto& w : bad) SetWindow(b.c(), w[0], w[1], w[2], w[3]);
-  EXPECT_EQ(b.c().window.x1, 3);
-  EXPECT_EQ(b.c().window.y2, 20);
-  EXPECT_EQ(b.c().cursor_x, 4);
-  EXPECT_EQ(b.c().cursor_y, 5);
+  for (const auto& w : bad) SetWindow(fixture.console(), w[0], w[1], w[2], w[3]);
+  EXPECT_EQ(fixture.console().window.x1, 3);
+  EXPECT_EQ(fixture.console().window.y2, 20);
+  EXPECT_EQ(fixture.console().cursor_x, 4);
+  EXPECT_EQ(fixture.console().cursor_y, 5);
   const int outside[][2] = {{0, 1}, {1, 0}, {49, 1}, {1, 18}, {-1, 3}};
-  for (const auto& p : outside) MoveCursor(b.c(), p[0], p[1]);
-  EXPECT_EQ(b.c().cursor_x, 4);
-  EXPECT_EQ(b.c().cursor_y, 5);
-  MoveCursor(b.c(), 48, 17);
-  EXPECT_EQ(b.c().cursor_x, 50);
-  EXPECT_EQ(b.c().cursor_y, 20);
-  SetWindow(b.c(), 80, 25, 80, 25);  // one cell is a window
-  EXPECT_EQ(b.c().cursor_x, 80);
+  for (const auto& p : outside) MoveCursor(fixture.console(), p[0], p[1]);
+  EXPECT_EQ(fixture.console().cursor_x, 4);
+  EXPECT_EQ(fixture.console().cursor_y, 5);
+  MoveCursor(fixture.console(), 48, 17);
+  EXPECT_EQ(fixture.console().cursor_x, 50);
+  EXPECT_EQ(fixture.console().cursor_y, 20);
+  SetWindow(fixture.console(), 80, 25, 80, 25);  // one cell is a window
+  EXPECT_EQ(fixture.console().cursor_x, 80);
 }
 
 TEST(Window, ClearBlanksOnlyTheWindow) {
-  Bench b;
-  WriteText(b.c(), Repeat('x', 2000));
-  SetWindow(b.c(), 1, 4, 80, 25);
-  SetTextColor(b.c(), 8);
-  SetBackground(b.c(), 0);
-  MoveCursor(b.c(), 5, 5);
-  ClearWindow(b.c());
-  EXPECT_EQ(RowText(b.c(), 3), Repeat('x', 80));
-  EXPECT_EQ(RowText(b.c(), 4), "");
-  EXPECT_EQ(b.c().cells[24][79], (Cell{' ', 0x08}));
-  EXPECT_EQ(b.c().cursor_x, 1);
-  EXPECT_EQ(b.c().cursor_y, 4);
+  ConsoleFixture fixture;
+  WriteText(fixture.console(), Repeat('x', 2000));
+  SetWindow(fixture.console(), 1, 4, 80, 25);
+  SetTextColor(fixture.console(), 8);
+  SetBackground(fixture.console(), 0);
+  MoveCursor(fixture.console(), 5, 5);
+  ClearWindow(fixture.console());
+  EXPECT_EQ(RowText(fixture.console(), 3), Repeat('x', 80));
+  EXPECT_EQ(RowText(fixture.console(), 4), "");
+  EXPECT_EQ(fixture.console().cells[24][79], (Cell{' ', 0x08}));
+  EXPECT_EQ(fixture.console().cursor_x, 1);
+  EXPECT_EQ(fixture.console().cursor_y, 4);
 }
 
 struct EditCase {
   const char* name;
-  std::vector<std::string> input;  // bursts, as Bench::TypeBursts types them
+  std::vector<std::string> input;  // bursts, as ConsoleFixture::TypeBursts types them
   std::string row4, row5;
   int cursor_y;
 };
@@ -221,51 +221,51 @@ TEST(ReadLine, EditsEchoesAndEndsWithEnter) {
   };
   for (const EditCase& ec : cases) {
     SCOPED_TRACE(ec.name);
-    Bench b;
-    SetWindow(b.c(), 1, 4, 80, 25);
-    b.TypeBursts(ec.input);
-    EXPECT_EQ(RunProgram([&] { ReadLine(b.c()); }), ExitedWith(-1));
-    EXPECT_EQ(RowText(b.c(), 4), ec.row4);
-    EXPECT_EQ(RowText(b.c(), 5), ec.row5);
-    EXPECT_EQ(b.c().cursor_x, 1);
-    EXPECT_EQ(b.c().cursor_y, ec.cursor_y);
-    EXPECT_LE(b.c().line.length, kLineCapacity);
+    ConsoleFixture fixture;
+    SetWindow(fixture.console(), 1, 4, 80, 25);
+    fixture.TypeBursts(ec.input);
+    EXPECT_EQ(RunProgram([&] { ReadLine(fixture.console()); }), ExitedWith(-1));
+    EXPECT_EQ(RowText(fixture.console(), 4), ec.row4);
+    EXPECT_EQ(RowText(fixture.console(), 5), ec.row5);
+    EXPECT_EQ(fixture.console().cursor_x, 1);
+    EXPECT_EQ(fixture.console().cursor_y, ec.cursor_y);
+    EXPECT_LE(fixture.console().line.length, kLineCapacity);
   }
 }
 
 TEST(ReadLine, CtrlFBringsBackThePreviousLine) {
-  Bench b;
-  SetWindow(b.c(), 1, 4, 80, 25);
-  b.Type("hello\r\x06!\r");
+  ConsoleFixture fixture;
+  SetWindow(fixture.console(), 1, 4, 80, 25);
+  fixture.Type("hello\r\x06!\r");
   EXPECT_EQ(RunProgram([&] {
-              ReadLine(b.c());
-              ReadLine(b.c());
+              ReadLine(fixture.console());
+              ReadLine(fixture.console());
             }),
             ExitedWith(-1));
-  EXPECT_EQ(RowText(b.c(), 5), "hello!");
+  EXPECT_EQ(RowText(fixture.console(), 5), "hello!");
 }
 
 TEST(ReadLine, EchoWrapsAndScrollsInsideTheWindow) {
-  Bench b;
-  SetWindow(b.c(), 1, 4, 80, 25);
-  MoveCursor(b.c(), 1, 22);
-  b.Type(Repeat('e', 100) + "\r");
-  EXPECT_EQ(RunProgram([&] { ReadLine(b.c()); }), ExitedWith(-1));
-  EXPECT_EQ(RowText(b.c(), 23), Repeat('e', 80));
-  EXPECT_EQ(RowText(b.c(), 24), Repeat('e', 20));
-  EXPECT_EQ(RowText(b.c(), 25), "");
-  EXPECT_EQ(RowText(b.c(), 3), "");  // the window scrolled, not the screen
-  EXPECT_EQ(b.c().cursor_y, 25);
+  ConsoleFixture fixture;
+  SetWindow(fixture.console(), 1, 4, 80, 25);
+  MoveCursor(fixture.console(), 1, 22);
+  fixture.Type(Repeat('e', 100) + "\r");
+  EXPECT_EQ(RunProgram([&] { ReadLine(fixture.console()); }), ExitedWith(-1));
+  EXPECT_EQ(RowText(fixture.console(), 23), Repeat('e', 80));
+  EXPECT_EQ(RowText(fixture.console(), 24), Repeat('e', 20));
+  EXPECT_EQ(RowText(fixture.console(), 25), "");
+  EXPECT_EQ(RowText(fixture.console(), 3), "");  // the window scrolled, not the screen
+  EXPECT_EQ(fixture.console().cursor_y, 25);
 }
 
 TEST(Keys, ExtendedKeysArriveAsTwoCodes) {
-  Bench b;
-  b.Type("\x1b[CK");
-  b.Esc();
+  ConsoleFixture fixture;
+  fixture.Type("\x1b[CK");
+  fixture.Esc();
   std::vector<int> codes;
   EXPECT_EQ(RunProgram([&] {
               for (;;) {
-                if (KeyWaiting(b.c())) codes.push_back(ReadKeyCode(b.c()));
+                if (KeyWaiting(fixture.console())) codes.push_back(ReadKeyCode(fixture.console()));
               }
             }),
             kWaiting);
@@ -273,15 +273,15 @@ TEST(Keys, ExtendedKeysArriveAsTwoCodes) {
 }
 
 TEST(Keys, KeyWaitingConsumesNothing) {
-  Bench b;
-  b.Type("x");
+  ConsoleFixture fixture;
+  fixture.Type("x");
   bool waiting[3] = {false, false, false};
   KeyCode code = 0;
   EXPECT_EQ(RunProgram([&] {
-              waiting[0] = KeyWaiting(b.c());
-              waiting[1] = KeyWaiting(b.c());
-              code = ReadKeyCode(b.c());
-              waiting[2] = KeyWaiting(b.c());
+              waiting[0] = KeyWaiting(fixture.console());
+              waiting[1] = KeyWaiting(fixture.console());
+              code = ReadKeyCode(fixture.console());
+              waiting[2] = KeyWaiting(fixture.console());
             }),
             kWaiting);
   EXPECT_TRUE(waiting[0] && waiting[1]);
@@ -294,12 +294,12 @@ struct Codes {
   std::vector<int> codes;
   std::vector<long long> at_ms;
 };
-Codes ReadAll(Bench& b) {
+Codes ReadAll(ConsoleFixture& fixture) {
   Codes r;
   EXPECT_EQ(RunProgram([&] {
               for (;;) {
-                r.codes.push_back(ReadKeyCode(b.c()));
-                r.at_ms.push_back(b.terminal.clock_ms);
+                r.codes.push_back(ReadKeyCode(fixture.console()));
+                r.at_ms.push_back(fixture.terminal.clock_ms);
               }
             }),
             kWaiting);
@@ -328,9 +328,9 @@ TEST(Keys, EscAndAKeyInOneReadAreTheKeyWithAlt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.reads));
-    Bench b;
-    for (const std::string& r : c.reads) b.Type(r);
-    const std::vector<int> codes = ReadAll(b).codes;
+    ConsoleFixture fixture;
+    for (const std::string& r : c.reads) fixture.Type(r);
+    const std::vector<int> codes = ReadAll(fixture).codes;
     ASSERT_GE(codes.size(), c.last_codes.size());
     EXPECT_EQ(std::vector<int>(codes.end() - static_cast<long>(c.last_codes.size()), codes.end()), c.last_codes);
   }
@@ -340,14 +340,14 @@ TEST(Keys, EscAndAKeyInOneReadAreTheKeyWithAlt) {
 // passes between them, so the Esc is taken at 100 ms, not when the storm
 // ends, and the "[C" typed after it is no arrow.
 TEST(Keys, EscWaitRunsOutWhileSignalsArrive) {
-  Bench b;
-  b.Type(kEscBytes);
+  ConsoleFixture fixture;
+  fixture.Type(kEscBytes);
   for (int i = 0; i < 20; ++i) {
-    b.terminal.Pause(10);
-    b.terminal.Signal({.repaint = true});
+    fixture.terminal.Pause(10);
+    fixture.terminal.Signal({.repaint = true});
   }
-  b.Type("[C");
-  const Codes r = ReadAll(b);
+  fixture.Type("[C");
+  const Codes r = ReadAll(fixture);
   EXPECT_EQ(r.codes, (std::vector<int>{key::kEsc, '[', 'C'}));
   ASSERT_FALSE(r.at_ms.empty());
   EXPECT_EQ(r.at_ms[0], kEscTimeoutMs);
@@ -390,35 +390,35 @@ TEST(CtrlBreak, ActsAtEachTriggerPoint) {
   };
   for (Case& bc : cases) {
     SCOPED_TRACE(bc.name);
-    Bench b;
-    b.Type(bc.typed_before);
+    ConsoleFixture fixture;
+    fixture.Type(bc.typed_before);
     if (bc.signal.interrupt) {
-      b.terminal.Signal(bc.signal);
+      fixture.terminal.Signal(bc.signal);
     } else {
-      b.Type(kCtrlCBytes);
+      fixture.Type(kCtrlCBytes);
     }
-    b.Type("zzz");  // keys behind the break are dropped
-    EXPECT_EQ(RunProgram([&] { bc.body(b.c()); }), ExitedWith(kBreakStatus));
-    EXPECT_EQ(RowText(b.c(), 1), bc.row1);
-    EXPECT_EQ(RowText(b.c(), 2), bc.row2);
-    EXPECT_EQ(b.c().cursor_x, 1);
-    EXPECT_EQ(b.c().keys.count, 0);
-    EXPECT_NE(b.terminal.output.find("^C"), std::string::npos) << "the last frame reaches the terminal";
+    fixture.Type("zzz");  // keys behind the break are dropped
+    EXPECT_EQ(RunProgram([&] { bc.body(fixture.console()); }), ExitedWith(kBreakStatus));
+    EXPECT_EQ(RowText(fixture.console(), 1), bc.row1);
+    EXPECT_EQ(RowText(fixture.console(), 2), bc.row2);
+    EXPECT_EQ(fixture.console().cursor_x, 1);
+    EXPECT_EQ(fixture.console().keys.count, 0);
+    EXPECT_NE(fixture.terminal.output.find("^C"), std::string::npos) << "the last frame reaches the terminal";
   }
 }
 
 TEST(CtrlBreak, KeyWaitingAloneDoesNotAct) {
-  Bench b;
-  b.Type(kCtrlCBytes);
+  ConsoleFixture fixture;
+  fixture.Type(kCtrlCBytes);
   bool waiting = false;
   EXPECT_EQ(RunProgram([&] {
-              waiting = KeyWaiting(b.c()) && KeyWaiting(b.c());
-              MoveCursor(b.c(), 1, 1);
+              waiting = KeyWaiting(fixture.console()) && KeyWaiting(fixture.console());
+              MoveCursor(fixture.console(), 1, 1);
             }),
             ExitedWith(-1));
   EXPECT_TRUE(waiting);
-  EXPECT_TRUE(b.c().break_pending);
-  EXPECT_EQ(RowText(b.c(), 1), "");
+  EXPECT_TRUE(fixture.console().break_pending);
+  EXPECT_EQ(RowText(fixture.console(), 1), "");
 }
 
 TEST(Failures, ReportAndStatusNameTheFailedCall) {
@@ -436,35 +436,35 @@ TEST(Failures, ReportAndStatusNameTheFailedCall) {
   };
   for (const Case& fc : cases) {
     SCOPED_TRACE(fc.report);
-    Bench b;
-    b.terminal.throw_when_exhausted = false;
-    if (fc.write_fails) b.terminal.fail_write_at = 1;
+    ConsoleFixture fixture;
+    fixture.terminal.throw_when_exhausted = false;
+    if (fc.write_fails) fixture.terminal.fail_write_at = 1;
     const Outcome outcome = RunProgram([&] {
-      WriteText(b.c(), "x");
+      WriteText(fixture.console(), "x");
       switch (fc.site) {
-        case WaitSite::KeyWaiting: KeyWaiting(b.c()); break;
-        case WaitSite::ReadKeyCode: ReadKeyCode(b.c()); break;
-        case WaitSite::ReadLine: ReadLine(b.c()); break;
+        case WaitSite::KeyWaiting: KeyWaiting(fixture.console()); break;
+        case WaitSite::ReadKeyCode: ReadKeyCode(fixture.console()); break;
+        case WaitSite::ReadLine: ReadLine(fixture.console()); break;
       }
     });
     EXPECT_EQ(outcome, ExitedWith(fc.write_fails ? kWriteFault : kReadFault));
-    EXPECT_EQ(RowText(b.c(), 1), "x" + fc.report);
-    EXPECT_EQ(b.c().cursor_y, 2);
+    EXPECT_EQ(RowText(fixture.console(), 1), "x" + fc.report);
+    EXPECT_EQ(fixture.console().cursor_y, 2);
   }
 }
 
 TEST(Exits, EndProgramAndTerminatingSignals) {
-  Bench b;
-  WriteText(b.c(), "kept");
-  EXPECT_EQ(RunProgram([&] { EndProgram(b.c(), 0); }), ExitedWith(0));
-  EXPECT_EQ(RowText(b.c(), 1), "kept");
-  EXPECT_NE(b.terminal.output.find("kept"), std::string::npos);
+  ConsoleFixture fixture;
+  WriteText(fixture.console(), "kept");
+  EXPECT_EQ(RunProgram([&] { EndProgram(fixture.console(), 0); }), ExitedWith(0));
+  EXPECT_EQ(RowText(fixture.console(), 1), "kept");
+  EXPECT_NE(fixture.terminal.output.find("kept"), std::string::npos);
 
-  Bench t;
+  ConsoleFixture t;
   t.terminal.Signal({.terminate = SIGTERM});
   int signal = 0;
   try {
-    KeyWaiting(t.c());
+    KeyWaiting(t.console());
   } catch (const ProgramExit& exit) {
     signal = exit.signal;
     EXPECT_EQ(exit.status, 128 + SIGTERM);
@@ -473,38 +473,38 @@ TEST(Exits, EndProgramAndTerminatingSignals) {
 }
 
 TEST(Present, FramesOnlyWhatChanged) {
-  Bench b;
-  b.terminal.Pause();
-  b.Type("a");
-  b.terminal.Pause();
-  b.Type("b");
-  b.terminal.Pause();
-  b.Type("c");
+  ConsoleFixture fixture;
+  fixture.terminal.Pause();
+  fixture.Type("a");
+  fixture.terminal.Pause();
+  fixture.Type("b");
+  fixture.terminal.Pause();
+  fixture.Type("c");
   EXPECT_EQ(RunProgram([&] {
-              WriteText(b.c(), "same");
-              ReadKeyCode(b.c());  // first frame: the whole screen
-              MoveCursor(b.c(), 1, 1);
-              WriteText(b.c(), "same");
-              ReadKeyCode(b.c());  // nothing changed: nothing written
-              WriteText(b.c(), "\a");
-              ReadKeyCode(b.c());  // the bell alone
+              WriteText(fixture.console(), "same");
+              ReadKeyCode(fixture.console());  // first frame: the whole screen
+              MoveCursor(fixture.console(), 1, 1);
+              WriteText(fixture.console(), "same");
+              ReadKeyCode(fixture.console());  // nothing changed: nothing written
+              WriteText(fixture.console(), "\a");
+              ReadKeyCode(fixture.console());  // the bell alone
             }),
             ExitedWith(-1));
-  EXPECT_EQ(b.terminal.writes, 2);
-  EXPECT_EQ(b.terminal.output.back(), '\a');
+  EXPECT_EQ(fixture.terminal.writes, 2);
+  EXPECT_EQ(fixture.terminal.output.back(), '\a');
 }
 
 TEST(Present, KeysTypedAheadCostNoFrame) {
-  Bench b;
-  b.Type("abc");
+  ConsoleFixture fixture;
+  fixture.Type("abc");
   EXPECT_EQ(RunProgram([&] {
               for (int i = 0; i < 3; ++i) {
-                WriteText(b.c(), "x");
-                ReadKeyCode(b.c());
+                WriteText(fixture.console(), "x");
+                ReadKeyCode(fixture.console());
               }
             }),
             ExitedWith(-1));
-  EXPECT_EQ(b.terminal.writes, 0);
+  EXPECT_EQ(fixture.terminal.writes, 0);
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ const char* NameOf(Wait wait) {
 }
 
 // The step the reader was waiting for when it ended, from what it left unread.
-std::size_t NextStep(const Bench& b, std::size_t typed) { return typed - (b.terminal.input.size() - 1) / 2; }
+std::size_t NextStep(const ConsoleFixture& fixture, std::size_t typed) {
+  return typed - (fixture.terminal.input.size() - 1) / 2;
+}
 
 // The screen's rows end to end: the report may wrap across two.
 std::string Linear(const Console& c) {
@@ -66,12 +68,12 @@ std::string Linear(const Console& c) {
 
 // The clean walk: one frame at every wait, status 0.
 TEST(Faults, WalkthroughShowsAFrameAtEveryWait) {
-  Bench b;
-  TypeSteps(b, kWalkthrough.size());
-  EXPECT_EQ(RunProgram([&] { RunReader(b.c()); }), ExitedWith(0));
-  EXPECT_EQ(b.terminal.writes, static_cast<int>(kWalkthrough.size()));
+  ConsoleFixture fixture;
+  TypeSteps(fixture, kWalkthrough.size());
+  EXPECT_EQ(RunProgram([&] { RunReader(fixture.console()); }), ExitedWith(0));
+  EXPECT_EQ(fixture.terminal.writes, static_cast<int>(kWalkthrough.size()));
   fuzz::TerminalStream stream;
-  EXPECT_TRUE(stream.Feed(b.terminal.output)) << stream.Fault();
+  EXPECT_TRUE(stream.Feed(fixture.terminal.output)) << stream.Fault();
 }
 
 // A terminal that takes no more output after the Nth write, for every N of
@@ -83,26 +85,26 @@ TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
     std::vector<bool> hit(kWalkthrough.size(), false);
     for (int n = 1; n <= frames; ++n) {
       SCOPED_TRACE(testing::Message() << "write " << n << (for_good ? " and after" : " alone") << " fails");
-      Bench b;
-      TypeSteps(b, kWalkthrough.size());
-      WatchedTerminal gone(b.terminal);
+      ConsoleFixture fixture;
+      TypeSteps(fixture, kWalkthrough.size());
+      WatchedTerminal gone(fixture.terminal);
       if (for_good) {
         // From the Nth write on, nothing is written.
-        gone.write = [&](std::string_view bytes) { return gone.frames < n && b.terminal.Write(bytes); };
+        gone.write = [&](std::string_view bytes) { return gone.frames < n && fixture.terminal.Write(bytes); };
       } else {
-        b.terminal.fail_write_at = n;
+        fixture.terminal.fail_write_at = n;
       }
       Console c(gone);
       const Outcome outcome = RunProgram([&] { RunReader(c); });
-      const std::size_t step = NextStep(b, kWalkthrough.size());
+      const std::size_t step = NextStep(fixture, kWalkthrough.size());
       ASSERT_LT(step, kWalkthrough.size());
       hit[step] = true;
       const Wait wait = kWalkthrough[step].wait;
       SCOPED_TRACE(NameOf(wait));
       EXPECT_TRUE(EndedWithReport(c, outcome, kWriteFault, wait));
-      EXPECT_EQ(b.terminal.writes, for_good ? n - 1 : n) << "the report's frame follows a write that failed once";
+      EXPECT_EQ(fixture.terminal.writes, for_good ? n - 1 : n) << "the report's frame follows a write that failed once";
       fuzz::TerminalStream stream;
-      EXPECT_TRUE(stream.Feed(b.terminal.output)) << stream.Fault();
+      EXPECT_TRUE(stream.Feed(fixture.terminal.output)) << stream.Fault();
     }
     EXPECT_EQ(hit, std::vector<bool>(kWalkthrough.size(), true)) << "a wait of the walk was never faulted";
   }
@@ -114,15 +116,15 @@ TEST(Faults, ReadFailsAtEveryWaitOfTheWalkthrough) {
   for (std::size_t step = 0; step < kWalkthrough.size(); ++step) {
     const Wait wait = kWalkthrough[step].wait;
     SCOPED_TRACE(testing::Message() << "step " << step << ", " << NameOf(wait));
-    Bench b;
-    b.terminal.throw_when_exhausted = false;
-    TypeSteps(b, step);
+    ConsoleFixture fixture;
+    fixture.terminal.throw_when_exhausted = false;
+    TypeSteps(fixture, step);
     const int frames_before = static_cast<int>(step);
-    const Outcome outcome = RunProgram([&] { RunReader(b.c()); });
-    EXPECT_TRUE(EndedWithReport(b.c(), outcome, kReadFault, wait));
-    EXPECT_EQ(b.terminal.writes, frames_before + 2) << "the wait's frame, then the report's";
+    const Outcome outcome = RunProgram([&] { RunReader(fixture.console()); });
+    EXPECT_TRUE(EndedWithReport(fixture.console(), outcome, kReadFault, wait));
+    EXPECT_EQ(fixture.terminal.writes, frames_before + 2) << "the wait's frame, then the report's";
     fuzz::TerminalStream stream;
-    EXPECT_TRUE(stream.Feed(b.terminal.output)) << stream.Fault();
+    EXPECT_TRUE(stream.Feed(fixture.terminal.output)) << stream.Fault();
   }
 }
 

@@ -222,6 +222,19 @@ std::vector<Case> Cases() {
        Exts({kAltX, kAltX, kScanAltEnter, kScanAltBackspace, kScanAltEsc, kScanAltTab, kScanAlt1})},
       {"shift-tab, and keys with no code",
        "\x1b[9;2u\x1b[57441;2u\x1b[233;3u\x1b[120;7u\x1b[1114112u\x1b[3u\x1b[27;1;1~", Exts({kScanShiftTab})},
+      {"keypad digits and operators are their characters",
+       "\x1b[57399u\x1b[57408u\x1b[57409u\x1b[57410u\x1b[57411u\x1b[57412u\x1b[57413u\x1b[57415u\x1b[57416u"
+       "\x1b[57404;2u",
+       Typed("09./*-+=,5")},
+      {"keypad enter is enter",
+       "\x1b[57414u\x1b[57414;5u\x1b[57414;3u",
+       {Key(kEnter), Key(kCtrlEnter), Ext(kScanAltEnter)}},
+      {"keypad cursor keys are the cursor keys",
+       "\x1b[57417u\x1b[57418u\x1b[57419u\x1b[57420u\x1b[57421u\x1b[57422u\x1b[57423u\x1b[57424u\x1b[57425u"
+       "\x1b[57426u\x1b[57418;5u\x1b[57417;3u\x1b[57419;2u",
+       Exts({kScanLeft, kScanRight, kScanUp, kScanDown, kScanPgUp, kScanPgDn, kScanHome, kScanEnd, kScanIns, kScanDel,
+             kScanCtrlRight, kScanAltLeft, kScanUp})},
+      {"keypad begin and codes past the keypad have no code", "\x1b[57427u\x1b[57398u\x1b[57428uz", {Key('z')}},
       {"releases are dropped, repeats kept", "\x1b[97;1:3u\x1b[1;5:3C\x1b[97;1:2u", {Key('a')}},
 
       // Mouse reports.

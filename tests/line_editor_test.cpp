@@ -32,7 +32,7 @@ std::string Typed(int n) {
 struct WrapCase {
   const char* name;
   int x, y;                        // the cursor when the line begins
-  std::vector<std::string> input;  // bursts, as Bench::TypeBursts types them
+  std::vector<std::string> input;  // bursts, as ConsoleFixture::TypeBursts types them
   std::string held;                // the line the editor then holds
   int most;                        // the most characters it held
   int scrolls;                     // times the echo scrolled the window
@@ -120,39 +120,39 @@ TEST(LineEditor, ErasesAndRestoresAcrossTheWrap) {
   };
   for (const WrapCase& wc : cases) {
     SCOPED_TRACE(wc.name);
-    Bench b;
+    ConsoleFixture fixture;
     for (int y = 1; y <= kScreenHeight; ++y) {
-      for (Cell& cell : b.c().cells[y - 1]) cell = y < kTop ? kAbove : kPage;
+      for (Cell& cell : fixture.console().cells[y - 1]) cell = y < kTop ? kAbove : kPage;
     }
-    SetWindow(b.c(), 1, kTop, kScreenWidth, kBottom);
-    MoveCursor(b.c(), wc.x, wc.y - kTop + 1);
-    SetTextColor(b.c(), kEcho);
-    b.TypeBursts(wc.input);
-    ASSERT_EQ(RunProgram([&] { ReadLine(b.c()); }), kWaiting);
+    SetWindow(fixture.console(), 1, kTop, kScreenWidth, kBottom);
+    MoveCursor(fixture.console(), wc.x, wc.y - kTop + 1);
+    SetTextColor(fixture.console(), kEcho);
+    fixture.TypeBursts(wc.input);
+    ASSERT_EQ(RunProgram([&] { ReadLine(fixture.console()); }), kWaiting);
     const Expected e = ExpectedScreen(wc);
-    EXPECT_EQ(b.c().scrolls, wc.scrolls);
-    EXPECT_EQ(b.c().line.length, static_cast<int>(wc.held.size()));
-    EXPECT_EQ(std::pair(b.c().cursor_x, b.c().cursor_y), std::pair(e.cursor_x, e.cursor_y));
-    EXPECT_TRUE(SameCells(b.c().cells, e.cells));
+    EXPECT_EQ(fixture.console().scrolls, wc.scrolls);
+    EXPECT_EQ(fixture.console().line.length, static_cast<int>(wc.held.size()));
+    EXPECT_EQ(std::pair(fixture.console().cursor_x, fixture.console().cursor_y), std::pair(e.cursor_x, e.cursor_y));
+    EXPECT_TRUE(SameCells(fixture.console().cells, e.cells));
   }
 }
 
 // Enter after erasing back across the wrap ends the line right below what
 // is left of it, and the next line's Ctrl-F echoes what was held there.
 TEST(LineEditor, EnterAfterErasingEndsBelowWhatIsLeft) {
-  Bench b;
-  SetWindow(b.c(), 1, kTop, kScreenWidth, kBottom);
-  MoveCursor(b.c(), 1, 12);
-  b.Type(Typed(85) + "\b\b\b\b\b\b\r\x06\r");
+  ConsoleFixture fixture;
+  SetWindow(fixture.console(), 1, kTop, kScreenWidth, kBottom);
+  MoveCursor(fixture.console(), 1, 12);
+  fixture.Type(Typed(85) + "\b\b\b\b\b\b\r\x06\r");
   EXPECT_EQ(RunProgram([&] {
-              ReadLine(b.c());
-              ReadLine(b.c());
+              ReadLine(fixture.console());
+              ReadLine(fixture.console());
             }),
             ExitedWith(-1));
-  EXPECT_EQ(RowText(b.c(), 15), Typed(79));
-  EXPECT_EQ(RowText(b.c(), 16), Typed(79));
-  EXPECT_EQ(RowText(b.c(), 17), "");
-  EXPECT_EQ(std::pair(b.c().cursor_x, b.c().cursor_y), std::pair(1, 17));
+  EXPECT_EQ(RowText(fixture.console(), 15), Typed(79));
+  EXPECT_EQ(RowText(fixture.console(), 16), Typed(79));
+  EXPECT_EQ(RowText(fixture.console(), 17), "");
+  EXPECT_EQ(std::pair(fixture.console().cursor_x, fixture.console().cursor_y), std::pair(1, 17));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Every frame of a walk through the whole reader, as a Linux VT shows it:
-// its colours must be those of the virtual screen at that frame, also where
+// its colors must be those of the virtual screen at that frame, also where
 // a normal foreground follows a bright one (text after a white top edge,
 // the logo after the first title screen's bars).
 #include <gtest/gtest.h>
@@ -24,21 +24,21 @@ std::string Differs(const LinuxVt& vt, const Console& console) {
   return "";
 }
 
-TEST(LinuxVt, EveryFrameOfTheWalkthroughShowsTheScreensColours) {
+TEST(LinuxVt, EveryFrameOfTheWalkthroughShowsTheScreensColors) {
   // Light gray on black, and white on blue: the first title screen's logo
   // and top edge take the start attribute.
   for (const TextAttribute start : {TextAttribute{0x07}, TextAttribute{0x1F}}) {
     SCOPED_TRACE(::testing::Message() << "start attribute 0x" << std::hex << int(start));
-    Bench b(start);
-    TypeSteps(b, kWalkthrough.size());
+    ConsoleFixture fixture(start);
+    TypeSteps(fixture, kWalkthrough.size());
     // Each frame the scripted terminal takes goes to the VT model too, and
     // is compared there with the console's screen and cursor.
-    WatchedTerminal watched(b.terminal);
+    WatchedTerminal watched(fixture.terminal);
     Console c(watched);
     LinuxVt vt;
     std::string fault;  // where the VT first showed something else
     watched.write = [&](std::string_view bytes) {
-      if (!b.terminal.Write(bytes)) return false;
+      if (!fixture.terminal.Write(bytes)) return false;
       vt.Feed(bytes);
       if (const std::string differs = Differs(vt, c); fault.empty() && !differs.empty()) {
         fault = "frame " + std::to_string(watched.frames) + ": " + differs;

@@ -104,12 +104,12 @@ TEST(Content, EveryPageKeepsItsLayout) {
       }
     }
     // Where the items land, drawn by the pager on the virtual console.
-    Bench b;
-    ShowPage(b.c(), page);
-    EXPECT_EQ(b.c().cursor_x, 1);
-    EXPECT_EQ(b.c().cursor_y, layout.cursor_row);
-    EXPECT_EQ(b.c().scrolls, layout.scrolls);
-    for (int row = 4; row < layout.first_row; ++row) EXPECT_EQ(RowText(b.c(), row), "") << row;
+    ConsoleFixture fixture;
+    ShowPage(fixture.console(), page);
+    EXPECT_EQ(fixture.console().cursor_x, 1);
+    EXPECT_EQ(fixture.console().cursor_y, layout.cursor_row);
+    EXPECT_EQ(fixture.console().scrolls, layout.scrolls);
+    for (int row = 4; row < layout.first_row; ++row) EXPECT_EQ(RowText(fixture.console(), row), "") << row;
     // Every item on its row, counted before the page scrolled: a line of 80
     // or more takes the next row too (empty after exactly 80), and rows that
     // scrolled above the page window are gone.
@@ -121,11 +121,11 @@ TEST(Content, EveryPageKeepsItsLayout) {
         if (row - layout.scrolls < 4) continue;
         std::string_view shown = text.substr(std::min(from, text.size()), kScreenWidth);
         shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
-        EXPECT_EQ(RowText(b.c(), row - layout.scrolls), shown) << "row " << row;
+        EXPECT_EQ(RowText(fixture.console(), row - layout.scrolls), shown) << "row " << row;
       }
     }
     EXPECT_EQ(row - 1, layout.last_row);
-    EXPECT_EQ(b.c().cursor_y, row - layout.scrolls) << "the cursor on the row after the last item";
+    EXPECT_EQ(fixture.console().cursor_y, row - layout.scrolls) << "the cursor on the row after the last item";
     ++pages_checked;
   }
   int pages = 0;
@@ -217,10 +217,10 @@ TEST(Content, WideLinesBreakBetweenWords) {
 }
 
 // Shows article `article` up to page `page`, typing `at_page` there.
-Outcome OpenAt(Bench& b, int article, int page, std::string_view at_page = "") {
-  b.Type(Times(kEnterBytes, page - 1));
-  if (!at_page.empty()) b.Type(at_page);
-  return RunProgram([&] { ShowArticle(b.c(), article); });
+Outcome OpenAt(ConsoleFixture& fixture, int article, int page, std::string_view at_page = "") {
+  fixture.Type(Times(kEnterBytes, page - 1));
+  if (!at_page.empty()) fixture.Type(at_page);
+  return RunProgram([&] { ShowArticle(fixture.console(), article); });
 }
 
 TEST(Pager, PagesThatMatterLookAsDrawn) {
@@ -232,36 +232,36 @@ TEST(Pager, PagesThatMatterLookAsDrawn) {
       {1, 3, "article1_page3"}, {2, 6, "article2_page6"},
   };
   for (const Case& c : cases) {
-    Bench b;
-    EXPECT_EQ(OpenAt(b, c.article, c.page), kWaiting);
-    EXPECT_TRUE(MatchesGolden(b.c(), c.golden));
+    ConsoleFixture fixture;
+    EXPECT_EQ(OpenAt(fixture, c.article, c.page), kWaiting);
+    EXPECT_TRUE(MatchesGolden(fixture.console(), c.golden));
   }
 }
 
 TEST(Pager, SignatureAndHeaderOfTheNewsPages) {
-  Bench b;
-  EXPECT_EQ(OpenAt(b, 1, 3), kWaiting);
-  const std::string row24 = RowText(b.c(), 24);
+  ConsoleFixture fixture;
+  EXPECT_EQ(OpenAt(fixture, 1, 3), kWaiting);
+  const std::string row24 = RowText(fixture.console(), 24);
   EXPECT_EQ(row24.size(), 55u);
   EXPECT_EQ(row24.find_first_not_of(' '), 48u);
-  EXPECT_EQ(b.c().scrolls, 0) << "the end wait echoes nothing";
-  EXPECT_EQ(RowText(b.c(), 2).substr(72), "page");
+  EXPECT_EQ(fixture.console().scrolls, 0) << "the end wait echoes nothing";
+  EXPECT_EQ(RowText(fixture.console(), 2).substr(72), "page");
 }
 
 TEST(PageBreak, TypedLineIsEchoedAndThrownAway) {
-  Bench b;
-  EXPECT_EQ(OpenAt(b, 1, 1, "hello"), kWaiting);
-  EXPECT_EQ(RowText(b.c(), 16), "hello");
-  for (int x = 0; x < 5; ++x) EXPECT_EQ(b.c().cells[15][x].attribute, 0x08);
-  Bench typed, turned;
+  ConsoleFixture fixture;
+  EXPECT_EQ(OpenAt(fixture, 1, 1, "hello"), kWaiting);
+  EXPECT_EQ(RowText(fixture.console(), 16), "hello");
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(fixture.console().cells[15][x].attribute, 0x08);
+  ConsoleFixture typed, turned;
   EXPECT_EQ(OpenAt(typed, 1, 1, "hello\r"), kWaiting);
   EXPECT_EQ(OpenAt(turned, 1, 2), kWaiting);
-  EXPECT_EQ(ScreenText(typed.c()), ScreenText(turned.c()));
-  EXPECT_EQ(typed.c().cursor_y, 18);
+  EXPECT_EQ(ScreenText(typed.console()), ScreenText(turned.console()));
+  EXPECT_EQ(typed.console().cursor_y, 18);
 }
 
 TEST(PageBreak, EscErasesArrowsDoNothing) {
-  Bench untouched;
+  ConsoleFixture untouched;
   EXPECT_EQ(OpenAt(untouched, 2, 1), kWaiting);
   struct Case {
     const char* name;
@@ -272,19 +272,19 @@ TEST(PageBreak, EscErasesArrowsDoNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench b;
-    b.TypeBursts(c.keys);
-    EXPECT_EQ(RunProgram([&] { ShowArticle(b.c(), 2); }), kWaiting);
-    EXPECT_EQ(ScreenText(b.c()), ScreenText(untouched.c()));
-    EXPECT_EQ(b.c().cursor_y, untouched.c().cursor_y);
-    EXPECT_EQ(b.c().cursor_x, 1);
+    ConsoleFixture fixture;
+    fixture.TypeBursts(c.keys);
+    EXPECT_EQ(RunProgram([&] { ShowArticle(fixture.console(), 2); }), kWaiting);
+    EXPECT_EQ(ScreenText(fixture.console()), ScreenText(untouched.console()));
+    EXPECT_EQ(fixture.console().cursor_y, untouched.console().cursor_y);
+    EXPECT_EQ(fixture.console().cursor_x, 1);
   }
 }
 
 // Keys with Alt or Ctrl, and what a terminal sends that is no key, at a
 // page break with a line typed: nothing erased, typed or turned.
 TEST(PageBreak, AltKeysAndRepliesNeitherEraseNorTypeNorTurn) {
-  Bench typed;
+  ConsoleFixture typed;
   EXPECT_EQ(OpenAt(typed, 2, 1, "hello"), kWaiting);
   const char* const keys[] = {
       "\x1bx",
@@ -302,35 +302,36 @@ TEST(PageBreak, AltKeysAndRepliesNeitherEraseNorTypeNorTurn) {
   };
   for (const char* k : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(k)));
-    Bench b;
-    EXPECT_EQ(OpenAt(b, 2, 1, "hello" + std::string(k)), kWaiting);
-    EXPECT_EQ(ScreenText(b.c()), ScreenText(typed.c()));
-    EXPECT_EQ(b.c().cursor_x, typed.c().cursor_x);
-    EXPECT_EQ(b.c().cursor_y, typed.c().cursor_y);
+    ConsoleFixture fixture;
+    EXPECT_EQ(OpenAt(fixture, 2, 1, "hello" + std::string(k)), kWaiting);
+    EXPECT_EQ(ScreenText(fixture.console()), ScreenText(typed.console()));
+    EXPECT_EQ(fixture.console().cursor_x, typed.console().cursor_x);
+    EXPECT_EQ(fixture.console().cursor_y, typed.console().cursor_y);
   }
 }
 
 TEST(PageBreak, EchoOnRow25ScrollsThePageWindow) {
-  Bench b;
-  EXPECT_EQ(OpenAt(b, 3, 2, std::string(81, 'w')), kWaiting);
-  EXPECT_EQ(RowText(b.c(), 24), std::string(80, 'w'));
-  EXPECT_EQ(RowText(b.c(), 25), "w");
+  ConsoleFixture fixture;
+  EXPECT_EQ(OpenAt(fixture, 3, 2, std::string(81, 'w')), kWaiting);
+  EXPECT_EQ(RowText(fixture.console(), 24), std::string(80, 'w'));
+  EXPECT_EQ(RowText(fixture.console(), 25), "w");
   const std::string_view header = PageOf(3, 2).header;
-  EXPECT_EQ(RowText(b.c(), 2), header.substr(0, header.find_last_not_of(' ') + 1)) << "the header bar stays";
-  EXPECT_EQ(b.c().cells[0][0].glyph, 0xDC);
-  EXPECT_EQ(b.c().cells[2][0].glyph, 0xDF);
-  EXPECT_EQ(RowText(b.c(), 5), "") << "row 6 moved up, and it was blank";
+  EXPECT_EQ(RowText(fixture.console(), 2), header.substr(0, header.find_last_not_of(' ') + 1))
+      << "the header bar stays";
+  EXPECT_EQ(fixture.console().cells[0][0].glyph, 0xDC);
+  EXPECT_EQ(fixture.console().cells[2][0].glyph, 0xDF);
+  EXPECT_EQ(RowText(fixture.console(), 5), "") << "row 6 moved up, and it was blank";
 }
 
 TEST(EndWait, KeyStaysWaitingAndIsNotRead) {
-  Bench b;
-  b.Type("\r\rz");
-  EXPECT_EQ(RunProgram([&] { ShowArticle(b.c(), 1); }), ExitedWith(-1));
-  ASSERT_EQ(b.c().keys.count, 1);
-  EXPECT_EQ(b.c().keys.entries[b.c().keys.head], (KeyEntry{'z', 0}));
-  EXPECT_EQ(b.c().window.y1, 4);
-  EXPECT_EQ(b.c().attribute, 0x08);
-  EXPECT_EQ(b.c().cursor_y, 25);
+  ConsoleFixture fixture;
+  fixture.Type("\r\rz");
+  EXPECT_EQ(RunProgram([&] { ShowArticle(fixture.console(), 1); }), ExitedWith(-1));
+  ASSERT_EQ(fixture.console().keys.count, 1);
+  EXPECT_EQ(fixture.console().keys.entries[fixture.console().keys.head], (KeyEntry{'z', 0}));
+  EXPECT_EQ(fixture.console().window.y1, 4);
+  EXPECT_EQ(fixture.console().attribute, 0x08);
+  EXPECT_EQ(fixture.console().cursor_y, 25);
 }
 
 }  // namespace

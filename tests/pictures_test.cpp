@@ -15,7 +15,7 @@ namespace {
 using test::ReadFile;
 
 // The text of one screen row (1-based); with `only` >= 0 just the glyphs in
-// that colour, other cells as blanks.
+// that color, other cells as blanks.
 std::string RowOf(const PictureScreen& screen, int row, int only = -1) {
   std::u32string glyphs;
   for (int col = 1; col <= kScreenWidth; ++col) {
@@ -160,7 +160,7 @@ TEST(Svg, ShadesAreTheirGlyphsDotPatterns) {
   EXPECT_NE(svg.find("<defs>\n" + medium + dark + "</defs>"), std::string::npos) << svg.substr(0, 1200);
 }
 
-TEST(Svg, JoinsRunsOfOneKindAndColour) {
+TEST(Svg, JoinsRunsOfOneKindAndColor) {
   Shot shot = Fixture({});
   for (Cell& cell : shot.cells[0]) cell = {0xDC, 0x0F};  // a bar's top edge
   shot.cells[0][79] = {0xDC, 0x07};                      // but the last cell
@@ -177,7 +177,7 @@ TEST(Svg, JoinsRunsOfOneKindAndColour) {
 }
 
 TEST(Svg, PlacesEveryGlyphOfATextRunAtItsCell) {
-  // Runs break at a blank, a block and a change of colour.
+  // Runs break at a blank, a block and a change of color.
   const std::string svg = Svg(
       Fixture(
           {{'a', 0x07}, {'<', 0x07}, {'&', 0x07}, {' ', 0x07}, {'b', 0x07}, {0x01, 0x0C}, {0xDB, 0x07}, {'>', 0x07}}),

@@ -13,8 +13,8 @@
 namespace zel::test {
 namespace {
 
-Outcome RunReaderOn(Bench& b) {
-  return RunProgram([&] { RunReader(b.c()); });
+Outcome RunReaderOn(ConsoleFixture& fixture) {
+  return RunProgram([&] { RunReader(fixture.console()); });
 }
 
 // The article's pages turned with Enter, then `end_key` at the end wait.
@@ -24,37 +24,37 @@ std::string ReadThrough(int pages, std::string_view end_key) {
 }
 
 TEST(TitleScreen, FirstPassInTheStartAttribute) {
-  Bench b;
-  EXPECT_EQ(RunReaderOn(b), kWaiting);
-  EXPECT_TRUE(MatchesGolden(b.c(), "title_first_pass"));
+  ConsoleFixture fixture;
+  EXPECT_EQ(RunReaderOn(fixture), kWaiting);
+  EXPECT_TRUE(MatchesGolden(fixture.console(), "title_first_pass"));
 }
 
 TEST(TitleScreen, FirstPassOnWhiteOnBlue) {
-  Bench b(0x1F);
-  EXPECT_EQ(RunReaderOn(b), kWaiting);
-  EXPECT_TRUE(MatchesGolden(b.c(), "title_white_on_blue"));
-  EXPECT_EQ(b.c().cells[21][0].attribute, 0x1F) << "the title bar's top edge keeps the blue";
-  EXPECT_EQ(b.c().cells[0][0].attribute, 0x0F) << "the menu bar's top edge is on black";
+  ConsoleFixture fixture(0x1F);
+  EXPECT_EQ(RunReaderOn(fixture), kWaiting);
+  EXPECT_TRUE(MatchesGolden(fixture.console(), "title_white_on_blue"));
+  EXPECT_EQ(fixture.console().cells[21][0].attribute, 0x1F) << "the title bar's top edge keeps the blue";
+  EXPECT_EQ(fixture.console().cells[0][0].attribute, 0x0F) << "the menu bar's top edge is on black";
 }
 
 TEST(TitleScreen, LaterPassInDarkGray) {
-  Bench b(0x1F);
-  b.Type(ReadThrough(3, "x"));
+  ConsoleFixture fixture(0x1F);
+  fixture.Type(ReadThrough(3, "x"));
   EXPECT_EQ(RunProgram([&] {
-              ShowArticle(b.c(), 1);
-              DrawTitleScreen(b.c());
+              ShowArticle(fixture.console(), 1);
+              DrawTitleScreen(fixture.console());
             }),
             ExitedWith(-1));
-  EXPECT_TRUE(MatchesGolden(b.c(), "title_later_pass"));
+  EXPECT_TRUE(MatchesGolden(fixture.console(), "title_later_pass"));
 }
 
 TEST(TitleScreen, LeavesOtherRowsBlankAndTheCursorOnRow4) {
-  Bench b;
-  EXPECT_EQ(RunReaderOn(b), kWaiting);
-  for (const int row : {4, 5, 19, 20, 21, 25}) EXPECT_EQ(RowText(b.c(), row), "") << row;
-  EXPECT_EQ(b.c().cursor_x, 1);
-  EXPECT_EQ(b.c().cursor_y, 4);
-  EXPECT_EQ(b.c().attribute, 0x08);
+  ConsoleFixture fixture;
+  EXPECT_EQ(RunReaderOn(fixture), kWaiting);
+  for (const int row : {4, 5, 19, 20, 21, 25}) EXPECT_EQ(RowText(fixture.console(), row), "") << row;
+  EXPECT_EQ(fixture.console().cursor_x, 1);
+  EXPECT_EQ(fixture.console().cursor_y, 4);
+  EXPECT_EQ(fixture.console().attribute, 0x08);
 }
 
 TEST(TitleLogo, StaysInsideItsGeometry) {
@@ -139,10 +139,10 @@ TEST(Menu, KeysMoveTheHighlightRoundAsDrawn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench b;
-    b.Type(c.keys);
-    EXPECT_EQ(RunReaderOn(b), kWaiting);
-    EXPECT_TRUE(MatchesGolden(b.c(), c.golden));
+    ConsoleFixture fixture;
+    fixture.Type(c.keys);
+    EXPECT_EQ(RunReaderOn(fixture), kWaiting);
+    EXPECT_TRUE(MatchesGolden(fixture.console(), c.golden));
   }
 }
 
@@ -170,15 +170,15 @@ TEST(Menu, EnterChoosesTheHighlightAndEscEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench b;
-    b.TypeBursts(c.keys);
+    ConsoleFixture fixture;
+    fixture.TypeBursts(c.keys);
     if (c.article == 0) {
-      EXPECT_EQ(RunReaderOn(b), ExitedWith(0));
+      EXPECT_EQ(RunReaderOn(fixture), ExitedWith(0));
       continue;
     }
-    EXPECT_EQ(RunReaderOn(b), kWaiting) << "at the first page break";
+    EXPECT_EQ(RunReaderOn(fixture), kWaiting) << "at the first page break";
     const std::string_view header = kIssue.articles[static_cast<std::size_t>(c.article - 1)].pages[0].header;
-    EXPECT_EQ(RowText(b.c(), 2), header.substr(0, header.find_last_not_of(' ') + 1));
+    EXPECT_EQ(RowText(fixture.console(), 2), header.substr(0, header.find_last_not_of(' ') + 1));
   }
 }
 
@@ -196,32 +196,32 @@ TEST(Menu, EndsWithStatusZeroAndLeavesTheBarAsDrawn) {
        18},
   };
   for (const Case& c : cases) {
-    Bench b;
-    b.Type(c.keys);
-    if (c.esc_last) b.Esc();
-    EXPECT_EQ(RunReaderOn(b), ExitedWith(0));
-    EXPECT_EQ(RowText(b.c(), 2), c.label_row);
-    EXPECT_EQ(b.c().cursor_x, 1);
-    EXPECT_EQ(b.c().cursor_y, 4);
+    ConsoleFixture fixture;
+    fixture.Type(c.keys);
+    if (c.esc_last) fixture.Esc();
+    EXPECT_EQ(RunReaderOn(fixture), ExitedWith(0));
+    EXPECT_EQ(RowText(fixture.console(), 2), c.label_row);
+    EXPECT_EQ(fixture.console().cursor_x, 1);
+    EXPECT_EQ(fixture.console().cursor_y, 4);
     if (c.red_column) {
-      EXPECT_EQ(b.c().cells[1][c.red_column - 1].attribute, 0x74);
+      EXPECT_EQ(fixture.console().cells[1][c.red_column - 1].attribute, 0x74);
     }
   }
 }
 
 TEST(Menu, EveryKeyRedrawsTheWholeBar) {
-  Bench b;
-  b.Type("x");
+  ConsoleFixture fixture;
+  fixture.Type("x");
   EXPECT_EQ(RunProgram([&] {
-              DrawTitleScreen(b.c());
+              DrawTitleScreen(fixture.console());
               // Spoil all three rows of the bar: the key's redraw must cover every cell.
               for (int y = 0; y < 3; ++y) {
-                for (auto& cell : b.c().cells[y]) cell = {'?', 0x1E};
+                for (auto& cell : fixture.console().cells[y]) cell = {'?', 0x1E};
               }
-              RunMenu(b.c());
+              RunMenu(fixture.console());
             }),
             kWaiting);
-  EXPECT_TRUE(MatchesGolden(b.c(), "menu_item1"));
+  EXPECT_TRUE(MatchesGolden(fixture.console(), "menu_item1"));
 }
 
 // Keys with Alt or Ctrl are extended keys of their own: the first code
@@ -242,7 +242,7 @@ TEST(Menu, KeysWithAltOrCtrlRedrawAndRepliesChangeNothing) {
       {"ctrl-right", "\x1b[1;5C", kWaiting, "menu_item1"},
       {"alt-left, urxvt's form", "\x1b\x1b[D", kWaiting, "menu_item1"},
       {"alt-x, extended protocol", "\x1b[120;3u", kWaiting, "menu_item1"},
-      {"a colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]10;rgb:ffff/ffff/ffff\a", kWaiting, "title_first_pass"},
+      {"a color reply", "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]10;rgb:ffff/ffff/ffff\a", kWaiting, "title_first_pass"},
       {"a DCS reply", "\x1bP1$r0m\x1b\\", kWaiting, "title_first_pass"},
       {"mouse reports", "\x1b[M !!\x1b[M#\x7f\x7f\x1b[<0;5;5M", kWaiting, "title_first_pass"},
       {"esc, extended protocol", "\x1b[27u", ExitedWith(0), "title_first_pass"},
@@ -250,11 +250,11 @@ TEST(Menu, KeysWithAltOrCtrlRedrawAndRepliesChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench b;
-    b.Type(c.keys);
-    EXPECT_EQ(RunReaderOn(b), c.outcome);
+    ConsoleFixture fixture;
+    fixture.Type(c.keys);
+    EXPECT_EQ(RunReaderOn(fixture), c.outcome);
     if (c.golden) {
-      EXPECT_TRUE(MatchesGolden(b.c(), c.golden));
+      EXPECT_TRUE(MatchesGolden(fixture.console(), c.golden));
     }
   }
 }
@@ -272,33 +272,33 @@ TEST(Menu, KeyLeftByAnArticleIsTheMenusFirstKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.end_key));
-    Bench b;
-    b.Type("MM\r");  // Item1, Item2, open the Internet article
+    ConsoleFixture fixture;
+    fixture.Type("MM\r");  // Item1, Item2, open the Internet article
     if (c.end_key == kEscBytes) {
-      b.TypeBursts({ReadThrough(6, ""), c.end_key});
+      fixture.TypeBursts({ReadThrough(6, ""), c.end_key});
     } else {
-      b.Type(ReadThrough(6, c.end_key));  // with the pages' Enter, in one burst
+      fixture.Type(ReadThrough(6, c.end_key));  // with the pages' Enter, in one burst
     }
-    EXPECT_EQ(RunReaderOn(b), c.outcome);
-    Bench expected;
+    EXPECT_EQ(RunReaderOn(fixture), c.outcome);
+    ConsoleFixture expected;
     expected.Type(c.same_as);
     EXPECT_EQ(RunReaderOn(expected), kWaiting);
     // The title screen after an article is dark gray on black: compare glyphs.
-    EXPECT_EQ(ScreenText(b.c()), ScreenText(expected.c()));
-    EXPECT_EQ(b.c().cells[6][20].attribute, 0x08) << "the logo after an article";
+    EXPECT_EQ(ScreenText(fixture.console()), ScreenText(expected.console()));
+    EXPECT_EQ(fixture.console().cells[6][20].attribute, 0x08) << "the logo after an article";
   }
 }
 
 TEST(CtrlBreak, AtTheEndWaitActsOnTheFirstLogoRow) {
-  Bench b;
-  b.Type("M\r" + ReadThrough(3, ""));
-  b.terminal.Pause();  // Ctrl-C typed while the last page waits
-  b.Type(kCtrlCBytes);
-  EXPECT_EQ(RunReaderOn(b), ExitedWith(kBreakStatus));
-  EXPECT_EQ(RowText(b.c(), 6), kIssue.title_logo[0]);
-  EXPECT_EQ(RowText(b.c(), 7), "^C");
-  EXPECT_EQ(RowText(b.c(), 8), "");
-  EXPECT_EQ(b.c().cursor_y, 8);
+  ConsoleFixture fixture;
+  fixture.Type("M\r" + ReadThrough(3, ""));
+  fixture.terminal.Pause();  // Ctrl-C typed while the last page waits
+  fixture.Type(kCtrlCBytes);
+  EXPECT_EQ(RunReaderOn(fixture), ExitedWith(kBreakStatus));
+  EXPECT_EQ(RowText(fixture.console(), 6), kIssue.title_logo[0]);
+  EXPECT_EQ(RowText(fixture.console(), 7), "^C");
+  EXPECT_EQ(RowText(fixture.console(), 8), "");
+  EXPECT_EQ(fixture.console().cursor_y, 8);
 }
 
 TEST(CtrlBreak, AtTheMenuAndAtAPageBreak) {
@@ -310,12 +310,12 @@ TEST(CtrlBreak, AtTheMenuAndAtAPageBreak) {
     const char* text;
   } cases[] = {{"", 4, "^C"}, {"M\rabc", 16, "abc^C"}, {"MMM\r" + ReadThrough(3, ""), 23, "^C"}};
   for (const Case& c : cases) {
-    Bench b;
-    b.Type(c.keys);
-    b.terminal.Pause();
-    b.Type(kCtrlCBytes);
-    EXPECT_EQ(RunReaderOn(b), ExitedWith(kBreakStatus));
-    EXPECT_EQ(RowText(b.c(), c.row), c.text);
+    ConsoleFixture fixture;
+    fixture.Type(c.keys);
+    fixture.terminal.Pause();
+    fixture.Type(kCtrlCBytes);
+    EXPECT_EQ(RunReaderOn(fixture), ExitedWith(kBreakStatus));
+    EXPECT_EQ(RowText(fixture.console(), c.row), c.text);
   }
 }
 

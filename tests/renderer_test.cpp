@@ -1,5 +1,5 @@
 // The renderer's frames fed to a real terminal emulator and to a model of
-// the Linux VT's colours: what both show must be what the virtual screen
+// the Linux VT's colors: what both show must be what the virtual screen
 // holds.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace zel {
 namespace {
 
-// libvterm, and the Linux VT's colours beside it.
+// libvterm, and the Linux VT's colors beside it.
 struct Emulator {
   test::VtermScreen vterm;
   test::LinuxVt linux_vt;
@@ -165,14 +165,14 @@ TEST_F(RendererTest, EveryCursorMoveLandsWhereItShould) {
   }
 }
 
-// Text in few colours, changed every few cells: the unchanged cells between
+// Text in few colors, changed every few cells: the unchanged cells between
 // changes may be drawn again with the pen as it is, which must not change
-// how they look (a blank keeps its background, text its colours and blink).
+// how they look (a blank keeps its background, text its colors and blink).
 TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
   constexpr TextAttribute kLooks[] = {0x07, 0x70, 0x74, 0x87, 0x0F, 0x1E};
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      const std::uint8_t glyph = (x + y) % 3 == 0 ? ' ' : static_cast<std::uint8_t>('a' + (x * 7 + y) % 26);
+      const auto glyph = static_cast<std::uint8_t>((x + y) % 3 == 0 ? ' ' : 'a' + (x * 7 + y) % 26);
       screen[y][x] = {glyph, kLooks[static_cast<std::size_t>(x / 9 + y) % std::size(kLooks)]};
     }
   }
@@ -182,7 +182,7 @@ TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
     const int step = 2 + frame % 5;
     for (int i = frame % step; i < kScreenWidth * kScreenHeight; i += step) {
       Cell& c = screen[i / kScreenWidth][i % kScreenWidth];
-      // A new letter in the same colours, or a blank whose invisible
+      // A new letter in the same colors, or a blank whose invisible
       // foreground alone changes, or now and then another look.
       if (random() % 3 == 0) {
         c.attribute = static_cast<TextAttribute>((c.attribute & 0x70) | (random() % 16));
@@ -201,7 +201,7 @@ TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
 // The SGR between a pen and the cells drawn next: only what changes, 22
 // where a bright foreground's intensity would stay on a Linux VT, a reset
 // and the whole pen where that is shorter.
-TEST_F(RendererTest, ColourChangesTakeTheShortestFormBothTerminalsAgreeOn) {
+TEST_F(RendererTest, ColorChangesTakeTheShortestFormBothTerminalsAgreeOn) {
   struct Case {
     TextAttribute pen;                  // every cell of the screen before
     std::vector<Cell> cells;            // then drawn from column 2 of row 1

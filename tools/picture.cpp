@@ -71,19 +71,19 @@ bool Joins(std::uint8_t glyph) {
   return block != nullptr ? block->width == kCellWidth : ShadeOf(glyph) != nullptr;
 }
 
-std::uint32_t Rgb(int colour) { return kVgaPalette[static_cast<std::size_t>(colour)]; }
+std::uint32_t Rgb(int color) { return kVgaPalette[static_cast<std::size_t>(color)]; }
 
-// A fill colour, "#RRGGBB". Formatted whole rather than as "#" + hex digits:
+// A fill color, "#RRGGBB". Formatted whole rather than as "#" + hex digits:
 // g++ 12 at -O2 warns falsely (-Wrestrict) about a literal added to a string.
-std::string Colour(int colour) {
+std::string Color(int color) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(Rgb(colour)));
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(Rgb(color)));
   return text;
 }
 
-std::string PatternId(std::uint8_t glyph, int colour) {
+std::string PatternId(std::uint8_t glyph, int color) {
   char id[16];
-  std::snprintf(id, sizeof id, "s%02x-%06X", glyph, static_cast<unsigned>(Rgb(colour)));
+  std::snprintf(id, sizeof id, "s%02x-%06X", glyph, static_cast<unsigned>(Rgb(color)));
   return id;
 }
 
@@ -118,7 +118,7 @@ void Patterns(std::string& out, const Screen& cells) {
              "\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
       for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < shade->width; ++x) {
-          if ((shade->rows[y] >> (shade->width - 1 - x)) & 1) Rect(out, x, y, 1, 1, Colour(Foreground(cell.attribute)));
+          if ((shade->rows[y] >> (shade->width - 1 - x)) & 1) Rect(out, x, y, 1, 1, Color(Foreground(cell.attribute)));
         }
       }
       out += "</pattern>\n";
@@ -132,7 +132,7 @@ void Backgrounds(std::string& out, const Screen& cells) {
       const int bg = Background(cells[y][x].attribute);
       int end = x + 1;
       while (end < kScreenWidth && Background(cells[y][end].attribute) == bg) ++end;
-      Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight, Colour(bg));
+      Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight, Color(bg));
       x = end;
     }
   }
@@ -155,7 +155,7 @@ void Blocks(std::string& out, const Screen& cells) {
       const int fg = Foreground(cell.attribute);
       if (block != nullptr) {
         Rect(out, x * kCellWidth + block->x, y * kCellHeight + block->y, (end - x - 1) * kCellWidth + block->width,
-             block->height, Colour(fg));
+             block->height, Color(fg));
       } else {
         Rect(out, x * kCellWidth, y * kCellHeight, (end - x) * kCellWidth, kCellHeight,
              "url(#" + PatternId(cell.glyph, fg) + ")");
@@ -169,7 +169,7 @@ bool IsText(std::uint8_t glyph) {
   return !IsBlankGlyph(glyph) && BlockOf(glyph) == nullptr && ShadeOf(glyph) == nullptr;
 }
 
-// Each run of text glyphs in one colour, every glyph placed at its cell.
+// Each run of text glyphs in one color, every glyph placed at its cell.
 void Texts(std::string& out, const Screen& cells) {
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth;) {
@@ -191,7 +191,7 @@ void Texts(std::string& out, const Screen& cells) {
         AppendEscaped(glyphs, cells[y][i].glyph);
       }
       out += "<text x=\"" + xs + "\" y=\"" + std::to_string(y * kCellHeight + kBaseline) + "\" fill=\"" +
-             Colour(Foreground(cell.attribute)) + "\">" + glyphs + "</text>\n";
+             Color(Foreground(cell.attribute)) + "\">" + glyphs + "</text>\n";
       x = end;
     }
   }
@@ -278,14 +278,14 @@ std::string Svg(const Shot& shot, std::string_view title) {
   out += "</g>\n<g id=\"cursor\" shape-rendering=\"crispEdges\">\n";
   const int cx = std::clamp(shot.cursor_x, 1, kScreenWidth);
   const int cy = std::clamp(shot.cursor_y, 1, kScreenHeight);
-  // An underline on the cell's last two rows but one, in its text colour.
+  // An underline on the cell's last two rows but one, in its text color.
   Rect(out, (cx - 1) * kCellWidth, (cy - 1) * kCellHeight + kCellHeight - 3, kCellWidth, 2,
-       Colour(Foreground(shot.cells[cy - 1][cx - 1].attribute)));
+       Color(Foreground(shot.cells[cy - 1][cx - 1].attribute)));
   out += "</g>\n</svg>\n";
   return out;
 }
 
-int VgaColour(std::uint32_t rgb) {
+int VgaColor(std::uint32_t rgb) {
   for (int i = 0; i < 16; ++i) {
     if (kVgaPalette[static_cast<std::size_t>(i)] == rgb) return i;
   }
@@ -336,12 +336,12 @@ std::optional<int> Number(std::string_view text) {
   return n;
 }
 
-// "#RRGGBB" as a PC colour, -1 when it is none of the palette.
-int ColourOf(std::string_view fill) {
+// "#RRGGBB" as a PC color, -1 when it is none of the palette.
+int ColorOf(std::string_view fill) {
   if (fill.size() != 7 || fill[0] != '#') return -1;
   unsigned rgb = 0;
   if (std::sscanf(std::string(fill.substr(1)).c_str(), "%6X", &rgb) != 1) return -1;
-  return VgaColour(rgb);
+  return VgaColor(rgb);
 }
 
 // UTF-8 with the picture's three entities, as code points.
@@ -404,13 +404,13 @@ struct Reader {
 
   bool Background(std::string_view tag) {
     const auto box = BoxOf(tag);
-    const int colour = ColourOf(Attribute(tag, "fill").value_or(""));
-    if (!box || colour < 0 || box->x % kCellWidth != 0 || box->width % kCellWidth != 0 || box->y % kCellHeight != 0 ||
+    const int color = ColorOf(Attribute(tag, "fill").value_or(""));
+    if (!box || color < 0 || box->x % kCellWidth != 0 || box->width % kCellWidth != 0 || box->y % kCellHeight != 0 ||
         box->height != kCellHeight) {
       return Fail("a background that is not a run of cells", tag);
     }
     for (int cx = box->x / kCellWidth; cx < (box->x + box->width) / kCellWidth; ++cx)
-      Cell(cx, box->y / kCellHeight).bg = colour;
+      Cell(cx, box->y / kCellHeight).bg = color;
     return true;
   }
 
@@ -426,19 +426,19 @@ struct Reader {
     int fg = -1;
     int cells = 0;
     if (fill.starts_with("url(#s") && fill.size() == 16 && fill.back() == ')') {
-      // url(#sXX-RRGGBB): a shade, by glyph and colour
+      // url(#sXX-RRGGBB): a shade, by glyph and color
       unsigned code = 0;
       if (std::sscanf(std::string(fill.substr(6, 2)).c_str(), "%2x", &code) != 1)
         return Fail("an unknown pattern", tag);
       glyph = static_cast<std::uint8_t>(code);
-      fg = ColourOf(std::string("#") + std::string(fill.substr(9, 6)));
+      fg = ColorOf(std::string("#") + std::string(fill.substr(9, 6)));
       if (ShadeOf(glyph) == nullptr || dx != 0 || dy != 0 || box->height != kCellHeight ||
           box->width % kCellWidth != 0) {
         return Fail("a shade out of place", tag);
       }
       cells = box->width / kCellWidth;
     } else {
-      fg = ColourOf(fill);
+      fg = ColorOf(fill);
       for (const Block& b : kBlocks) {
         const int extra = box->width - b.width;
         if (dx == b.x && dy == b.y && box->height == b.height && extra >= 0 && extra % kCellWidth == 0 &&
@@ -449,7 +449,7 @@ struct Reader {
       }
       if (glyph == 0) return Fail("a rectangle that is no block", tag);
     }
-    if (fg < 0) return Fail("a colour outside the palette", tag);
+    if (fg < 0) return Fail("a color outside the palette", tag);
     for (int cx = first; cx < first + cells; ++cx) {
       Cell(cx, row).glyph = kCp437ToUnicode[glyph];
       Cell(cx, row).fg = fg;
@@ -459,7 +459,7 @@ struct Reader {
 
   bool Text(std::string_view tag, std::string_view content) {
     const auto y = Number(Attribute(tag, "y").value_or(""));
-    const int fg = ColourOf(Attribute(tag, "fill").value_or(""));
+    const int fg = ColorOf(Attribute(tag, "fill").value_or(""));
     const auto glyphs = Decode(content);
     if (!y || fg < 0 || !glyphs || *y % kCellHeight != kBaseline || *y / kCellHeight >= kScreenHeight) {
       return Fail("text out of place", tag);

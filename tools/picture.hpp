@@ -58,13 +58,13 @@ inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 inline constexpr int kBaseline = 12;  // of text within a cell
 
-// The standard VGA palette, by PC colour number, as 0xRRGGBB.
+// The standard VGA palette, by PC color number, as 0xRRGGBB.
 inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // The SVG picture of a screen: a background rectangle per run of cells of
-// one colour, exact rectangles for the full, half and half-width blocks,
+// one color, exact rectangles for the full, half and half-width blocks,
 // patterns for the shades, text in a monospace font for the other glyphs,
 // and the cursor as an underline.
 std::string Svg(const Shot& shot, std::string_view title);
@@ -72,8 +72,8 @@ std::string Svg(const Shot& shot, std::string_view title);
 // A cell as a picture shows it: blanks have no foreground.
 struct PictureCell {
   char32_t glyph = U' ';
-  int fg = -1;  // PC colour, -1 on a blank
-  int bg = -1;  // PC colour, -1 where nothing was painted
+  int fg = -1;  // PC color, -1 on a blank
+  int bg = -1;  // PC color, -1 where nothing was painted
   friend bool operator==(const PictureCell&, const PictureCell&) = default;
 };
 struct PictureScreen {
@@ -89,7 +89,7 @@ PictureScreen ScreenOf(const Shot& shot);
 // Reads a picture written by Svg; nullopt with `error` set when it is not one.
 std::optional<PictureScreen> ReadSvg(std::string_view svg, std::string& error);
 
-// The PC colour with this palette entry, or -1.
-int VgaColour(std::uint32_t rgb);
+// The PC color with this palette entry, or -1.
+int VgaColor(std::uint32_t rgb);
 
 }  // namespace zel::picture

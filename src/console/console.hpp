@@ -1,4 +1,4 @@
-// The text console: window, cursor, colours, text output with wrap and
+// The text console: window, cursor, colors, text output with wrap and
 // scroll, key codes, line input, Ctrl-Break and the program's end.
 #pragma once
 

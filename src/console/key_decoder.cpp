@@ -114,6 +114,12 @@ std::uint8_t KeypadKey(std::uint8_t final_byte) {
   return final_byte == 'X' ? '=' : 0;
 }
 
+// The keypad key of an extended protocol's code, nullptr for any other.
+const KeypadCode* KeypadCodeOf(int code) {
+  const int i = code - kFirstKeypadCode;
+  return i >= 0 && i < static_cast<int>(std::size(kKeypadCodes)) ? &kKeypadCodes[i] : nullptr;
+}
+
 // The scan code an extended key gives with modifiers; Alt before Ctrl
 // before Shift where several are held.
 inline std::uint8_t ModifiedScan(std::uint8_t scan, Mods m) {
@@ -357,7 +363,11 @@ int DispatchCsi(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
       return Extended(ModifiedScan(TildeKey(p[0]), m), out);
     case '^': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt
     case '@': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt, with Shift
-    case 'u': {  // CSI code ; mods u, and CSI code : shifted ; mods u
+    case 'u': {                                        // CSI code ; mods u, and CSI code : shifted ; mods u
+      if (const KeypadCode* k = KeypadCodeOf(p[0])) {  // Shift makes no other character of a keypad key
+        if (k->character == 0) return Extended(ModifiedScan(k->scan, m), out);
+        return ModifiedKey(k->character, {.alt = m.alt, .ctrl = m.ctrl}, out);
+      }
       const int code = m.shift && d.subparams[0] != 0 ? d.subparams[0] : p[0];
       return ModifiedKey(code, m, out);
     }

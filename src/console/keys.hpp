@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 namespace zel::key {
 
@@ -123,6 +124,24 @@ inline constexpr ModifiedScans kModifiedScans[] = {
 };
 // F1-F10 follow one pattern: F<n> is kScanF1 + n - 1, and so on.
 inline constexpr int kFunctionKeys = 10;
+
+// The keypad's keys as the extended keyboard protocol names them ("CSI
+// code u", codes 57399 to 57427, in this order), each as the PC key it
+// is: the digits and operators their characters, Enter the Enter key, the
+// arrows, Home, End, Page Up and Down, Insert and Delete the extended keys.
+// Begin (the keypad's 5 without NumLock) has no code on a PC: {0, 0}.
+struct KeypadCode {
+  std::uint8_t character, scan;
+};
+inline constexpr int kFirstKeypadCode = 57399;
+inline constexpr KeypadCode kKeypadCodes[] = {
+    {'0', 0},       {'1', 0},        {'2', 0},      {'3', 0},       {'4', 0},       {'5', 0},
+    {'6', 0},       {'7', 0},        {'8', 0},      {'9', 0},       {'.', 0},       {'/', 0},
+    {'*', 0},       {'-', 0},        {'+', 0},      {kEnter, 0},    {'=', 0},       {',', 0},
+    {0, kScanLeft}, {0, kScanRight}, {0, kScanUp},  {0, kScanDown}, {0, kScanPgUp}, {0, kScanPgDn},
+    {0, kScanHome}, {0, kScanEnd},   {0, kScanIns}, {0, kScanDel},  {0, 0},
+};
+static_assert(kFirstKeypadCode + static_cast<int>(std::size(kKeypadCodes)) - 1 == 57427);
 
 // The keys of a US keyboard's main block, unshifted and shifted, and the
 // second code each gives with Alt.

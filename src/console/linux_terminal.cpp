@@ -31,7 +31,7 @@ constexpr std::string_view kRendererModes =
     // sequence, as some terminals read only the first.
     "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
     "\x1b[?7l";  // autowrap off, so a write to the last column never scrolls
-// Given back on every way out: colours reset, autowrap on, the cursor
+// Given back on every way out: colors reset, autowrap on, the cursor
 // shown; cells and cursor stay as drawn.
 constexpr std::string_view kModesGivenBack = "\x1b[0m\x1b[?7h\x1b[?25h";
 

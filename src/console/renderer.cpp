@@ -42,7 +42,7 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 
 // Bytes put one after another into an array of the caller's, which has
 // room for them: a frame takes at most kFrameCapacity bytes, a cursor move
-// or a pen change at most 24. Numbers are 0 to 99, all that SGR colours
+// or a pen change at most 24. Numbers are 0 to 99, all that SGR colors
 // and cursor moves on 80x25 need. Debug builds check both.
 struct Out {
   char* p;
@@ -168,7 +168,7 @@ struct Frame {
 
   // SGR for the pen to draw `cell`: only what changes, or a reset and the
   // whole pen when that is shorter. Bright foregrounds are 90-97, which a
-  // Linux VT takes as the colour plus intensity, and the intensity lasts
+  // Linux VT takes as the color plus intensity, and the intensity lasts
   // until 22 or 0: a normal foreground after a bright one cancels it, so
   // that the VT and terminals that keep 90-97 apart from bold show the same.
   void Pen(Cell cell) {
@@ -239,9 +239,9 @@ struct Frame {
 
   static void PutForeground(Out& o, TextAttribute a) {
     const int fg = Foreground(a);
-    o.Num((fg < 8 ? 30 : 90) + AnsiColour(fg & 7));
+    o.Num((fg < 8 ? 30 : 90) + AnsiColor(fg & 7));
   }
-  static void PutBackground(Out& o, TextAttribute a) { o.Num(40 + AnsiColour(Background(a))); }
+  static void PutBackground(Out& o, TextAttribute a) { o.Num(40 + AnsiColor(Background(a))); }
 
   // The cells of row `y` that look different from what the terminal shows,
   // each with the gap before it bridged where that is shorter.

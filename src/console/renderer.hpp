@@ -10,9 +10,9 @@ namespace zel {
 
 using Screen = Cell[kScreenHeight][kScreenWidth];
 
-// A PC colour (0-7) as its number in ANSI order, which has red where the PC
+// A PC color (0-7) as its number in ANSI order, which has red where the PC
 // has blue: bits 0 and 2 swap, so the same function turns ANSI back into PC.
-constexpr int AnsiColour(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+constexpr int AnsiColor(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 
 // Worst case of one frame: every cell with its own SGR and cursor move.
 inline constexpr int kFrameCapacity = kScreenWidth * kScreenHeight * 32 + 256;

@@ -1,4 +1,4 @@
-// The reader's colours: standard PC text colour numbers.
+// The reader's colors: standard PC text color numbers.
 #pragma once
 
 namespace zel {

@@ -19,7 +19,7 @@
 namespace zel::e2e {
 namespace {
 
-TEST(PtySession, ShowsGlyphsAndPcColoursWhereTheProgramPutThem) {
+TEST(PtySession, ShowsGlyphsAndPcColorsWhereTheProgramPutThem) {
   // Red on light gray, then blinking light blue on black with a block glyph,
   // then brown on blue; the cursor hidden. Written by printf(1), no shell.
   const std::string picture =
@@ -41,10 +41,10 @@ TEST(PtySession, ShowsGlyphsAndPcColoursWhereTheProgramPutThem) {
       {7, 3, U'C', 9, 0, true},
       {8, 3, U'\u2580', 9, 0, true},
       {9, 3, U'D', 6, 1, false},
-      {10, 3, U' ', kDefaultColour, kDefaultColour, false},
-      {4, 3, U' ', kDefaultColour, kDefaultColour, false},
-      {1, 1, U' ', kDefaultColour, kDefaultColour, false},
-      {80, 25, U' ', kDefaultColour, kDefaultColour, false},
+      {10, 3, U' ', kDefaultColor, kDefaultColor, false},
+      {4, 3, U' ', kDefaultColor, kDefaultColor, false},
+      {1, 1, U' ', kDefaultColor, kDefaultColor, false},
+      {80, 25, U' ', kDefaultColor, kDefaultColor, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "cell (" << c.col << "," << c.row << ")\n" << s.ScreenText());

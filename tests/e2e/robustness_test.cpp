@@ -184,7 +184,7 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
       {"a title (OSC)", "\x1b[H\x1b]0;title\a"},
       {"erase display", "\x1b[H\x1b[2J"},
       {"alternate screen", "\x1b[H\x1b[?1049h"},
-      {"256-colour SGR", "\x1b[H\x1b[38;5;1mx"},
+      {"256-color SGR", "\x1b[H\x1b[38;5;1mx"},
       {"a raw C1 byte", "\x1b[H\x9b"},
       {"a C1 code as UTF-8", "\x1b[H\xc2\x9b"},
       {"overlong UTF-8", "\x1b[H\xc0\xaf"},
@@ -322,7 +322,7 @@ TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
   EXPECT_EQ(z.pty->WaitExit(), 128 + SIGTERM);
   EXPECT_EQ(z.pty->Modes(), z.Before());
   // The frame was cut short where the terminal stopped taking bytes, often
-  // inside a glyph: its rest comes before the colour reset, so every glyph
+  // inside a glyph: its rest comes before the color reset, so every glyph
   // arrives whole and no replacement character shows.
   EXPECT_TRUE(CleanStream(z.pty->Output()));
   EXPECT_TRUE(z.pty->Output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h"));

@@ -3,9 +3,9 @@
 // page of each article, the end wait, Esc), and at every step what the
 // terminal shows is held against the virtual console after the same keys:
 //   tmux    capture-pane -e and the pane's cursor: every cell's glyph,
-//           colours and blink as tmux holds them;
+//           colors and blink as tmux holds them;
 //   screen  the terminal screen draws on (libvterm, through PtySession) for
-//           glyphs, colours, blink and cursor, and screen's own hardcopy for
+//           glyphs, colors, blink and cursor, and screen's own hardcopy for
 //           glyphs;
 //   xterm   a screenshot (xwd) held cell by cell against what each cell's
 //           glyph and attribute look like in the VGA palette, in xterm's
@@ -204,7 +204,7 @@ struct GnuScreen final : TerminalUnderTest {
 
   // screen's own copy of the window, checked row by row. It holds one byte
   // a cell, the low byte of the code point (U+2584 comes out as 0x84), and
-  // drops trailing blanks; it has no colours.
+  // drops trailing blanks; it has no colors.
   std::string Hardcopy(const Shot& want) {
     const std::string file = dir.path + "/hardcopy" + std::to_string(++hardcopies);
     const Result r = Run({"screen", "-S", "zel", "-X", "hardcopy", file}, Env());
@@ -295,7 +295,7 @@ struct XServer {
 };
 
 // xterm on that server, 80x25 with no border or scroll bar at the top left,
-// its 16 colours those of a VGA; keys come from xdotool (XTEST), the screen
+// its 16 colors those of a VGA; keys come from xdotool (XTEST), the screen
 // from xwd.
 struct Xterm final : TerminalUnderTest {
   XServer& x;

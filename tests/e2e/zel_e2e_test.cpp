@@ -38,7 +38,7 @@ void Press(ZelSession& z, std::string_view keys) {
 
 TEST(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
   START_ZEL(z);
-  // Spot checks in terms a user sees: the logo's glyphs, the bars' colours.
+  // Spot checks in terms a user sees: the logo's glyphs, the bars' colors.
   EXPECT_EQ(z.pty->Glyph(20, 6), U'\u2584');
   EXPECT_EQ(z.pty->Fg(1, 1), 15);
   EXPECT_EQ(z.pty->Bg(6, 2), 7);
@@ -219,7 +219,7 @@ TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
   GTEST_SKIP() << "the 70 ms pause took 90 ms or more three times";
 }
 
-// Alt with keys, and what a terminal sends that is no key (colour and
+// Alt with keys, and what a terminal sends that is no key (color and
 // status replies to an earlier program's queries, mouse reports), one after
 // another at the menu: none ends the reader, and each leaves the screen the
 // virtual console shows.

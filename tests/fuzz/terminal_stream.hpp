@@ -4,7 +4,7 @@
 //   CR, LF, BS, BEL
 //   ESC [ H, ESC [ r H, ESC [ r ; c H          cursor position
 //   ESC [ A/B/C/D, ESC [ n A/B/C/D            cursor up/down/forward/back
-//   ESC [ p ; ... m                           colours (0, 5, 22, 25, 30-37, 40-47, 90-97)
+//   ESC [ p ; ... m                           colors (0, 5, 22, 25, 30-37, 40-47, 90-97)
 //   ESC [ ? 25 l/h, ESC [ ? 7 l/h             cursor hidden/shown, autowrap off/on
 //   ESC [ r, ESC [ ? 6 l, ESC [ 4 l           no scroll region, origin and insert mode off
 //   ESC ( B, SI                               G0 the ASCII set, shifted in
@@ -179,12 +179,12 @@ class TerminalStream {
         return k + 1;
       }
       case 'm':
-        if (count == 0) return Fail("colour sequence without parameters", i);
+        if (count == 0) return Fail("color sequence without parameters", i);
         for (int p = 0; p < count; ++p) {
           const int v = params[p];
           const bool known = v == 0 || v == 5 || v == 22 || v == 25 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47) ||
                              (v >= 90 && v <= 97);
-          if (!known) return Fail("colour parameter the renderer never sends", i);
+          if (!known) return Fail("color parameter the renderer never sends", i);
         }
         return k + 1;
       default: return Fail("CSI the renderer never sends", i);

@@ -62,7 +62,7 @@ struct CellShot {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         if (!NearSplit(part, x, y) && At(x, y) != (Lit(part, x, y) ? fg : bg)) {
-          return "pixel " + std::to_string(x) + "," + std::to_string(y) + " of the cell is of the wrong colour";
+          return "pixel " + std::to_string(x) + "," + std::to_string(y) + " of the cell is of the wrong color";
         }
       }
     }
@@ -70,14 +70,14 @@ struct CellShot {
   }
   // "" when the cell has only `fg` and `bg` in it, and `fg` unless it may be off.
   std::string Glyph(std::uint32_t fg, std::uint32_t bg, bool fg_may_be_off) const {
-    std::set<std::uint32_t> colours;
+    std::set<std::uint32_t> colors;
     for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) colours.insert(At(x, y));
+      for (int x = 0; x < w; ++x) colors.insert(At(x, y));
     }
-    for (const std::uint32_t c : colours) {
+    for (const std::uint32_t c : colors) {
       if (c != fg && c != bg) return "a pixel neither foreground nor background";
     }
-    return fg_may_be_off || colours.contains(fg) ? "" : "no pixel in the foreground colour";
+    return fg_may_be_off || colors.contains(fg) ? "" : "no pixel in the foreground color";
   }
 };
 

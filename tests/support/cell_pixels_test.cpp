@@ -30,11 +30,11 @@ struct Fixture {
   }
 };
 
-void Fill(Image& image, int col, int row, const std::function<bool(int, int)>& where, std::uint32_t colour) {
+void Fill(Image& image, int col, int row, const std::function<bool(int, int)>& where, std::uint32_t color) {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const int at = ((row - 1) * kH + y) * image.width + (col - 1) * kW + x;
-      if (where(x, y)) image.pixels[static_cast<std::size_t>(at)] = colour;
+      if (where(x, y)) image.pixels[static_cast<std::size_t>(at)] = color;
     }
   }
 }
@@ -73,7 +73,7 @@ TEST(CellPixels, NamesTheCellThatLooksWrong) {
     const char* what;
     CellPos cell;
     std::function<bool(int, int)> where;
-    std::uint32_t colour;
+    std::uint32_t color;
     std::string fault;  // "" where it still looks right
   } cases[] = {
       {"a blank on black",
@@ -86,14 +86,14 @@ TEST(CellPixels, NamesTheCellThatLooksWrong) {
        Everywhere,
        kPalette[4],
        "cell 1,1 (the virtual console has 'A' fg 15 bg 4): no pixel in the foreground"},
-      {"a letter with a third colour",
+      {"a letter with a third color",
        {1, 1},
        [](int x, int y) { return x == 0 && y == 0; },
        kPalette[2],
        "neither foreground nor background"},
       {"the upper half lit", {2, 1}, UpperHalf, kPalette[0], "cell 2,1"},
       {"the lower half unlit", {2, 1}, LowerHalf, kPalette[7], "cell 2,1"},
-      {"a blinking letter in another colour", {4, 1}, Stroke, kPalette[15], "cell 4,1"},
+      {"a blinking letter in another color", {4, 1}, Stroke, kPalette[15], "cell 4,1"},
       {"the row past the split, rounded", {2, 1}, [](int, int y) { return y == kH / 2 - 1; }, kPalette[0], ""},
       {"the cursor's cell", kCursor, Everywhere, kPalette[15], ""},
   };
@@ -101,7 +101,7 @@ TEST(CellPixels, NamesTheCellThatLooksWrong) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Image image = Paint(f.screen);
-    Fill(image, c.cell.col, c.cell.row, c.where, c.colour);
+    Fill(image, c.cell.col, c.cell.row, c.where, c.color);
     const std::string differences = PixelDifferences(image, f.screen, kCursor, kPalette);
     if (c.fault.empty())
       EXPECT_EQ(differences, "");

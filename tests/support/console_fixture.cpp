@@ -16,14 +16,14 @@ std::string Glyph(std::uint8_t byte) {
   return std::string(bytes, static_cast<std::size_t>(EncodeGlyph(byte, bytes)));
 }
 
-constexpr const char* kColourNames[16] = {
+constexpr const char* kColorNames[16] = {
     "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light gray",
     "dark gray", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white"};
 
 std::string Describe(TextAttribute a) {
   char hex[8];
   snprintf(hex, sizeof hex, "0x%02X", a);
-  std::string s = std::string(hex) + " " + kColourNames[Foreground(a)] + " on " + kColourNames[Background(a)];
+  std::string s = std::string(hex) + " " + kColorNames[Foreground(a)] + " on " + kColorNames[Background(a)];
   if (Blinks(a)) s += ", blinking";
   return s;
 }

@@ -35,15 +35,16 @@ inline std::string Times(std::string_view bytes, int n) {
   return s;
 }
 
-struct Bench {
+// A console on a scripted terminal: keys typed into the terminal, the
+// console's screen read back (ScreenText, MatchesGolden below).
+struct ConsoleFixture {
   VirtualTerminal terminal;
-  std::unique_ptr<Console> console;
 
-  explicit Bench(TextAttribute start = 0x07) {
+  explicit ConsoleFixture(TextAttribute start = 0x07) {
     terminal.start_attribute = start;
-    console = std::make_unique<Console>(terminal);
+    console_ = std::make_unique<Console>(terminal);  // after the start attribute, which it reads
   }
-  Console& c() { return *console; }
+  Console& console() { return *console_; }
 
   // Keys typed in one burst.
   void Type(std::string_view bytes) { terminal.Type(bytes); }
@@ -63,6 +64,9 @@ struct Bench {
       }
     }
   }
+
+ private:
+  std::unique_ptr<Console> console_;
 };
 
 // How a run of the program ended.

@@ -1,8 +1,8 @@
-// How a Linux VT colours what zel sends, as a small model of its rules for
-// the controls zel uses: SGR 30-37 and 40-47 set the colours, 90-97 the
-// colour and intensity, 1 intensity, 22 and 0 clear it (0 also blink and the
-// colours, back to light gray on black), 5 and 25 blink, 39 and 49 the
-// default colours. While intensity is on a foreground 30-37 shows bright.
+// How a Linux VT colors what zel sends, as a small model of its rules for
+// the controls zel uses: SGR 30-37 and 40-47 set the colors, 90-97 the
+// color and intensity, 1 intensity, 22 and 0 clear it (0 also blink and the
+// colors, back to light gray on black), 5 and 25 blink, 39 and 49 the
+// default colors. While intensity is on a foreground 30-37 shows bright.
 // The cursor follows CUP, CUU/CUD/CUF/CUB, CR, LF and BS with autowrap off;
 // every glyph drawn records what the cell shows.
 #pragma once
@@ -23,7 +23,7 @@ namespace zel::test {
 
 class LinuxVt {
  public:
-  using Shown = SeenCell;  // PC colour numbers, blink always told
+  using Shown = SeenCell;  // PC color numbers, blink always told
 
   LinuxVt(int columns = kScreenWidth, int rows = kScreenHeight)
       : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows), Shown{U' ', 7, 0, false}) {}
@@ -56,7 +56,7 @@ class LinuxVt {
       default: break;
     }
     const char32_t c = NextUtf8(s, i);
-    cells_[static_cast<std::size_t>((y_ - 1) * columns_ + x_ - 1)] = {c, colour_ | (intense_ ? 8 : 0), bg_, blink_};
+    cells_[static_cast<std::size_t>((y_ - 1) * columns_ + x_ - 1)] = {c, color_ | (intense_ ? 8 : 0), bg_, blink_};
     x_ = std::min(x_ + 1, columns_);  // autowrap off: the last column keeps the cursor
     return i;
   }
@@ -95,7 +95,7 @@ class LinuxVt {
 
   void Sgr(int p) {
     if (p == 0) {
-      colour_ = 7;
+      color_ = 7;
       bg_ = 0;
       intense_ = blink_ = false;
     } else if (p == 1) {
@@ -105,14 +105,14 @@ class LinuxVt {
     } else if (p == 5 || p == 25) {
       blink_ = p == 5;
     } else if (p >= 30 && p <= 37) {
-      colour_ = PcFromAnsi(p - 30);
+      color_ = PcFromAnsi(p - 30);
     } else if (p >= 90 && p <= 97) {
-      colour_ = PcFromAnsi(p - 90);
+      color_ = PcFromAnsi(p - 90);
       intense_ = true;
     } else if (p >= 40 && p <= 47) {
       bg_ = PcFromAnsi(p - 40);
     } else if (p == 39) {
-      colour_ = 7;
+      color_ = 7;
     } else if (p == 49) {
       bg_ = 0;
     }
@@ -121,11 +121,11 @@ class LinuxVt {
   int columns_, rows_;
   std::vector<Shown> cells_;
   int x_ = 1, y_ = 1;
-  int colour_ = 7, bg_ = 0;  // the foreground without intensity
+  int color_ = 7, bg_ = 0;  // the foreground without intensity
   bool intense_ = false, blink_ = false;
 };
 
-// The VT shows `want` at (x, y): the glyph and its colours, of a blank only
+// The VT shows `want` at (x, y): the glyph and its colors, of a blank only
 // the background.
 inline ::testing::AssertionResult VtShows(const LinuxVt& vt, int x, int y, Cell want) {
   const std::string difference = CellDifference(vt.At(x, y), want);

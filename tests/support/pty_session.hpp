@@ -1,6 +1,6 @@
 // A program run in a pseudo-terminal, its output fed to libvterm
 // (VtermScreen), so a test reads back what a terminal emulator would show:
-// glyphs, PC colours, blink, the cursor, and the pty's modes after the
+// glyphs, PC colors, blink, the cursor, and the pty's modes after the
 // program has gone. The one launcher of the end-to-end tests and benchmarks.
 #pragma once
 
@@ -103,7 +103,7 @@ class PtySession {
   // wide glyph reads as 0.
   char32_t Glyph(int col, int row) const { return vt_.At(col, row).glyph; }
   std::string RowText(int row) const { return vt_.RowText(row); }  // every column, as UTF-8
-  int Fg(int col, int row) const { return vt_.At(col, row).fg; }   // PC colour 0-15, kDefaultColour, kOtherColour
+  int Fg(int col, int row) const { return vt_.At(col, row).fg; }   // PC color 0-15, kDefaultColor, kOtherColor
   int Bg(int col, int row) const { return vt_.At(col, row).bg; }
   bool Blink(int col, int row) const { return vt_.At(col, row).blink.value_or(false); }
   CellPos Cursor() const { return vt_.Cursor(); }
@@ -174,8 +174,8 @@ namespace zel::e2e {
 using test::CellPos;
 using test::FindProgram;
 using test::FormatModes;
-using test::kDefaultColour;
-using test::kOtherColour;
+using test::kDefaultColor;
+using test::kOtherColor;
 using test::PtyOptions;
 using test::PtySession;
 using test::SecondPty;

@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kRunsListed = 40;
 
-std::string Colour(int colour) {
-  return colour == kDefaultColour ? "default" : colour == kOtherColour ? "other" : std::to_string(colour);
+std::string Color(int color) {
+  return color == kDefaultColor ? "default" : color == kOtherColor ? "other" : std::to_string(color);
 }
 
 std::string Glyph(char32_t glyph) {
@@ -24,8 +24,8 @@ std::string Glyph(char32_t glyph) {
   return text.append("'").append(code);
 }
 
-std::string Colours(int fg, int bg, bool blink) {
-  return "fg " + Colour(fg) + " bg " + Colour(bg) + (blink ? " blinking" : "");
+std::string Colors(int fg, int bg, bool blink) {
+  return "fg " + Color(fg) + " bg " + Color(bg) + (blink ? " blinking" : "");
 }
 
 bool LooksBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
@@ -65,15 +65,15 @@ std::string CellDifference(const SeenCell& seen, Cell want) {
   const bool blink = Blinks(want.attribute);
   if (IsBlankGlyph(want.glyph)) {
     if (LooksBlank(seen.glyph))
-      return "a blank on bg " + Colour(seen.bg) + ", the virtual console has one on bg " + Colour(bg);
-    return Glyph(seen.glyph) + " " + Colours(seen.fg, seen.bg, seen.blink.value_or(false)) +
-           ", the virtual console has a blank on bg " + Colour(bg);
+      return "a blank on bg " + Color(seen.bg) + ", the virtual console has one on bg " + Color(bg);
+    return Glyph(seen.glyph) + " " + Colors(seen.fg, seen.bg, seen.blink.value_or(false)) +
+           ", the virtual console has a blank on bg " + Color(bg);
   }
   const char32_t glyph = kCp437ToUnicode[want.glyph];
-  const std::string seen_colours = Colours(seen.fg, seen.bg, seen.blink.value_or(false));
-  if (seen.glyph == glyph) return seen_colours + ", the virtual console has " + Colours(fg, bg, blink);
-  return Glyph(seen.glyph) + " " + seen_colours + ", the virtual console has " + Glyph(glyph) + " " +
-         Colours(fg, bg, blink);
+  const std::string seen_colors = Colors(seen.fg, seen.bg, seen.blink.value_or(false));
+  if (seen.glyph == glyph) return seen_colors + ", the virtual console has " + Colors(fg, bg, blink);
+  return Glyph(seen.glyph) + " " + seen_colors + ", the virtual console has " + Glyph(glyph) + " " +
+         Colors(fg, bg, blink);
 }
 
 bool Matches(const SeenScreen& seen, const Screen& want, std::optional<CellPos> cursor) {

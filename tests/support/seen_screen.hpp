@@ -1,7 +1,7 @@
 // What a terminal shows, as read back from it (libvterm, tmux, the Linux
 // console, a model of the Linux VT), held against the virtual console's
 // screen: the one comparison of every test that reads a terminal. A blank
-// shows only its background; every other cell its glyph, its colours and,
+// shows only its background; every other cell its glyph, its colors and,
 // where the terminal tells, whether it blinks.
 #pragma once
 
@@ -17,13 +17,13 @@
 
 namespace zel::test {
 
-// What a cell's colour reads as besides the PC colours 0-15.
-inline constexpr int kDefaultColour = -1;  // no SGR colour was set
-inline constexpr int kOtherColour = -2;    // a 256-colour index or RGB outside the 16
+// What a cell's color reads as besides the PC colors 0-15.
+inline constexpr int kDefaultColor = -1;  // no SGR color was set
+inline constexpr int kOtherColor = -2;    // a 256-color index or RGB outside the 16
 
-// An ANSI colour 0-15 (red = 1, bright from 8) as a PC colour (blue = 1),
+// An ANSI color 0-15 (red = 1, bright from 8) as a PC color (blue = 1),
 // by the renderer's own table.
-constexpr int PcFromAnsi(int ansi) { return AnsiColour(ansi & 7) | (ansi & 8); }
+constexpr int PcFromAnsi(int ansi) { return AnsiColor(ansi & 7) | (ansi & 8); }
 
 // A 1-based screen position.
 struct CellPos {
@@ -37,9 +37,9 @@ struct CellPos {
 
 // A cell as a terminal shows it.
 struct SeenCell {
-  char32_t glyph = U' ';    // 0: the right half of a wide glyph
-  int fg = kDefaultColour;  // a PC colour, kDefaultColour or kOtherColour
-  int bg = kDefaultColour;
+  char32_t glyph = U' ';   // 0: the right half of a wide glyph
+  int fg = kDefaultColor;  // a PC color, kDefaultColor or kOtherColor
+  int bg = kDefaultColor;
   std::optional<bool> blink;  // nullopt where the terminal does not tell
   friend bool operator==(const SeenCell&, const SeenCell&) = default;
 };

@@ -11,21 +11,21 @@ namespace zel::test {
 namespace {
 
 struct Pen {
-  int fg = kDefaultColour;
-  int bg = kDefaultColour;
+  int fg = kDefaultColor;
+  int bg = kDefaultColor;
   bool blink = false;
 };
 
-// 38/48 ; 5 ; n (an indexed colour) or 38/48 ; 2 ; r ; g ; b (RGB) at `at`:
-// the colour into `colour`, and how many parameters it takes after the 38
-// or 48 (none, and the colour kept, when it is neither).
-std::size_t ExtendedColour(const std::vector<int>& params, std::size_t at, int& colour) {
+// 38/48 ; 5 ; n (an indexed color) or 38/48 ; 2 ; r ; g ; b (RGB) at `at`:
+// the color into `color`, and how many parameters it takes after the 38
+// or 48 (none, and the color kept, when it is neither).
+std::size_t ExtendedColor(const std::vector<int>& params, std::size_t at, int& color) {
   if (at + 2 < params.size() && params[at + 1] == 5) {
-    colour = params[at + 2] < 16 ? PcFromAnsi(params[at + 2]) : kOtherColour;
+    color = params[at + 2] < 16 ? PcFromAnsi(params[at + 2]) : kOtherColor;
     return 2;
   }
   if (at + 4 < params.size() && params[at + 1] == 2) {
-    colour = kOtherColour;
+    color = kOtherColor;
     return 4;
   }
   return 0;
@@ -43,19 +43,19 @@ void Apply(Pen& pen, const std::vector<int>& params) {
     else if (p >= 30 && p <= 37)
       pen.fg = PcFromAnsi(p - 30);
     else if (p == 39)
-      pen.fg = kDefaultColour;
+      pen.fg = kDefaultColor;
     else if (p >= 40 && p <= 47)
       pen.bg = PcFromAnsi(p - 40);
     else if (p == 49)
-      pen.bg = kDefaultColour;
+      pen.bg = kDefaultColor;
     else if (p >= 90 && p <= 97)
       pen.fg = PcFromAnsi(p - 90 + 8);
     else if (p >= 100 && p <= 107)
       pen.bg = PcFromAnsi(p - 100 + 8);
     else if (p == 38)
-      k += ExtendedColour(params, k, pen.fg);
+      k += ExtendedColor(params, k, pen.fg);
     else if (p == 48)
-      k += ExtendedColour(params, k, pen.bg);
+      k += ExtendedColor(params, k, pen.bg);
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace zel::test {
 
-// Every character written takes the pen's colours and blink (capture-pane
+// Every character written takes the pen's colors and blink (capture-pane
 // tells blink, so a written cell's blink is always set). Text past the
 // screen's right edge or bottom row is dropped, as are control sequences
 // other than SGR; cells no line reaches keep their defaults, and the cursor

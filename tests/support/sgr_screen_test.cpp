@@ -8,7 +8,7 @@
 namespace zel::test {
 namespace {
 
-constexpr int kDefault = kDefaultColour, kOther = kOtherColour;
+constexpr int kDefault = kDefaultColor, kOther = kOtherColor;
 
 // A capture, a cell, what the cell must read as; the screen is 4x2.
 const struct {
@@ -18,9 +18,9 @@ const struct {
 } kCases[] = {
     {"\x1b[31;44mA", {1, 1}, {U'A', 4, 1, false}},                          // ANSI red on blue: PC 4 on 1
     {"\x1b[91;104mA", {1, 1}, {U'A', 12, 9, false}},                        // the bright ones
-    {"\x1b[38;5;9;48;5;4mA", {1, 1}, {U'A', 12, 1, false}},                 // 256 colours, in the 16
+    {"\x1b[38;5;9;48;5;4mA", {1, 1}, {U'A', 12, 1, false}},                 // 256 colors, in the 16
     {"\x1b[38;5;200;48;2;1;2;3mA", {1, 1}, {U'A', kOther, kOther, false}},  // past the 16, RGB
-    {"\x1b[38;5;200;33mA", {1, 1}, {U'A', 6, kDefault, false}},             // a colour after the index
+    {"\x1b[38;5;200;33mA", {1, 1}, {U'A', 6, kDefault, false}},             // a color after the index
     {"\x1b[31;38;1mA", {1, 1}, {U'A', 4, kDefault, false}},                 // 38 cut short: kept
     {"\x1b[31;44mA\x1b[39;49mB", {2, 1}, {U'B', kDefault, kDefault, false}},
     {"\x1b[31;5mA\x1b[mB", {1, 1}, {U'A', 4, kDefault, true}},

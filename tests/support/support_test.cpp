@@ -35,7 +35,7 @@ struct Pair {
 
 // One cell of the virtual console against what the terminal shows there:
 // whether it looks the same, and what the report of a difference says.
-TEST(SeenScreen, ACellLooksTheSameByGlyphColoursAndBlinkABlankByItsBackground) {
+TEST(SeenScreen, ACellLooksTheSameByGlyphColorsAndBlinkABlankByItsBackground) {
   struct Case {
     const char* what;
     Cell want;
@@ -44,7 +44,7 @@ TEST(SeenScreen, ACellLooksTheSameByGlyphColoursAndBlinkABlankByItsBackground) {
     const char* report;  // part of the difference reported
   };
   const Case cases[] = {
-      {"the same glyph and colours", {'A', 0x1E}, {U'A', 14, 1, false}, true, ""},
+      {"the same glyph and colors", {'A', 0x1E}, {U'A', 14, 1, false}, true, ""},
       {"a glyph of the code page", {220, 0x07}, {U'\u2584', 7, 0, false}, true, ""},
       {"the wrong glyph", {'A', 0x07}, {U'B', 7, 0, false}, false, "'B' (U+0042)"},
       {"the wrong foreground", {'A', 0x07}, {U'A', 15, 0, false}, false, "fg 15 bg 0, the virtual console has fg 7"},
@@ -52,7 +52,7 @@ TEST(SeenScreen, ACellLooksTheSameByGlyphColoursAndBlinkABlankByItsBackground) {
       {"blinking where it should not", {'A', 0x07}, {U'A', 7, 0, true}, false, "fg 7 bg 0 blinking, the"},
       {"steady where it should blink", {'A', 0x87}, {U'A', 7, 0, false}, false, "has fg 7 bg 0 blinking"},
       {"a terminal that cannot tell blink", {'A', 0x87}, {U'A', 7, 0, std::nullopt}, true, ""},
-      {"a default colour", {'A', 0x07}, {U'A', kDefaultColour, 0, false}, false, "fg default"},
+      {"a default color", {'A', 0x07}, {U'A', kDefaultColor, 0, false}, false, "fg default"},
       {"a blank of any foreground", {' ', 0x4F}, {U' ', 2, 4, true}, true, ""},
       {"a null as a blank", {0, 0x40}, {U' ', 7, 4, false}, true, ""},
       {"a no-break space shown as a space", {255, 0x40}, {U' ', 7, 4, false}, true, ""},
@@ -136,26 +136,26 @@ TEST(Utf8, EveryGlyphRoundTrips) {
   EXPECT_EQ(IncompleteUtf8Tail(emoji.substr(0, 3)), 3u);
 }
 
-// ANSI colour numbers (red = 1) and PC ones (blue = 1), by the renderer's
+// ANSI color numbers (red = 1) and PC ones (blue = 1), by the renderer's
 // own table: each of the 16 there and back.
-TEST(Colours, AnsiAndPcNumbersTurnIntoEachOther) {
+TEST(Colors, AnsiAndPcNumbersTurnIntoEachOther) {
   EXPECT_EQ(PcFromAnsi(1), 4);    // red
   EXPECT_EQ(PcFromAnsi(4), 1);    // blue
   EXPECT_EQ(PcFromAnsi(3), 6);    // yellow: brown
   EXPECT_EQ(PcFromAnsi(11), 14);  // bright yellow
-  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(PcFromAnsi(AnsiColour(pc & 7) | (pc & 8)), pc) << pc;
+  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(PcFromAnsi(AnsiColor(pc & 7) | (pc & 8)), pc) << pc;
 }
 
 // The emulator fed the renderer's frames shows the virtual console's
 // screen: the whole chain the end-to-end tests read through, with no
 // process in it. Cut anywhere, the bytes draw the same.
 TEST(VtermScreen, ShowsWhatTheRendererDrew) {
-  Bench b;
-  b.Type("\x1b[C");  // the title screen, then a frame that moves the highlight to red
-  EXPECT_EQ(RunProgram([&] { RunReader(b.c()); }), kWaiting);
+  ConsoleFixture fixture;
+  fixture.Type("\x1b[C");  // the title screen, then a frame that moves the highlight to red
+  EXPECT_EQ(RunProgram([&] { RunReader(fixture.console()); }), kWaiting);
   const picture::Shot want = VirtualConsoleAfter("\x1b[C");
-  ASSERT_EQ(ScreenText(want.cells), ScreenText(b.c()));
-  const std::string& frames = b.terminal.output;
+  ASSERT_EQ(ScreenText(want.cells), ScreenText(fixture.console()));
+  const std::string& frames = fixture.terminal.output;
   for (const std::size_t chunk : {frames.size(), std::size_t{1}, std::size_t{7}}) {
     SCOPED_TRACE(chunk);
     VtermScreen vt(kScreenWidth, kScreenHeight);

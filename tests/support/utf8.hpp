@@ -29,7 +29,7 @@ constexpr int Utf8Length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0
 inline char32_t NextUtf8(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at++]);
   const int length = Utf8Length(lead);
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  auto c = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
   for (int k = 1; k < length && at < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
   return c;
 }

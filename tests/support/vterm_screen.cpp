@@ -38,20 +38,20 @@ struct VtermScreen::Hooks {
     return cell;
   }
 
-  // A PC colour, or kDefaultColour or kOtherColour. An RGB colour is one of
+  // A PC color, or kDefaultColor or kOtherColor. An RGB color is one of
   // the 16 where it matches the palette.
-  static int PcColour(const VtermScreen& s, const VTermColor& colour, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return kDefaultColour;
-    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx < 16 ? PcFromAnsi(colour.indexed.idx) : kOtherColour;
+  static int PcColor(const VtermScreen& s, const VTermColor& color, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return kDefaultColor;
+    if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx < 16 ? PcFromAnsi(color.indexed.idx) : kOtherColor;
     for (int ansi = 0; ansi < 16; ++ansi) {
       VTermColor entry;
       vterm_state_get_palette_color(vterm_obtain_state(s.vt_), ansi, &entry);
       vterm_screen_convert_color_to_rgb(s.screen_, &entry);
-      if (entry.rgb.red == colour.rgb.red && entry.rgb.green == colour.rgb.green && entry.rgb.blue == colour.rgb.blue) {
+      if (entry.rgb.red == color.rgb.red && entry.rgb.green == color.rgb.green && entry.rgb.blue == color.rgb.blue) {
         return PcFromAnsi(ansi);
       }
     }
-    return kOtherColour;
+    return kOtherColor;
   }
 };
 
@@ -88,7 +88,7 @@ SeenCell VtermScreen::At(int col, int row) const {
   return {c == kWideRightHalf ? U'\0'
           : c == 0            ? U' '
                               : static_cast<char32_t>(c),
-          Hooks::PcColour(*this, cell.fg, true), Hooks::PcColour(*this, cell.bg, false), cell.attrs.blink != 0};
+          Hooks::PcColor(*this, cell.fg, true), Hooks::PcColor(*this, cell.bg, false), cell.attrs.blink != 0};
 }
 
 std::string VtermScreen::RowText(int row) const {

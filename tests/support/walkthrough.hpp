@@ -37,12 +37,12 @@ inline const std::vector<Step> kWalkthrough = [] {
 
 // Types the first `count` steps, each after a pause so that the reader
 // shows a frame at every wait; the last Esc times out on a pause.
-inline void TypeSteps(Bench& b, std::size_t count) {
+inline void TypeSteps(ConsoleFixture& fixture, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    b.terminal.Pause();
-    b.Type(kWalkthrough[i].keys);
+    fixture.terminal.Pause();
+    fixture.Type(kWalkthrough[i].keys);
   }
-  b.terminal.Pause();
+  fixture.terminal.Pause();
 }
 
 }  // namespace zel::test

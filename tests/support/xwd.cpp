@@ -16,12 +16,12 @@ enum Field {
   kRedMask = 14,
   kGreenMask = 15,
   kBlueMask = 16,
-  kColours = 19,
+  kColors = 19,
   kFields = 25,
 };
 constexpr std::uint32_t kZPixmap = 2;
 constexpr std::uint32_t kTrueColor = 4, kDirectColor = 5;
-constexpr std::size_t kColourSize = 12;    // an XWDColor, which a TrueColor dump lists but does not use
+constexpr std::size_t kColorSize = 12;     // an XWDColor, which a TrueColor dump lists but does not use
 constexpr std::uint32_t kLargest = 10000;  // pixels a side
 
 std::uint32_t BigEndian(const unsigned char* p) {
@@ -48,7 +48,7 @@ std::optional<Image> ReadXwd(std::string_view data, std::string& error) {
   auto field = [&](Field f) { return BigEndian(bytes + 4 * f); };
   const std::uint32_t width = field(kWidth), height = field(kHeight), bytes_per_line = field(kBytesPerLine);
   const std::uint32_t visual = field(kVisualClass);
-  const std::size_t offset = field(kHeaderSize) + kColourSize * field(kColours);
+  const std::size_t offset = field(kHeaderSize) + kColorSize * field(kColors);
   if (field(kFormat) != kZPixmap || field(kBitsPerPixel) != 32 || (visual != kTrueColor && visual != kDirectColor) ||
       width > kLargest || height > kLargest || bytes_per_line < 4 * width ||
       data.size() < offset + static_cast<std::size_t>(bytes_per_line) * height) {

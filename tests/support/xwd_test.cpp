@@ -14,14 +14,14 @@ namespace {
 const std::vector<std::uint32_t> kPixels = {0x123456, 0xABCDEF, 0x000000, 0xFFFFFF};
 
 // A dump as xwd writes one: the header's 25 fields, the window's name, a
-// colour map of two entries, then each line of pixels with 4 bytes of
+// color map of two entries, then each line of pixels with 4 bytes of
 // padding after it.
 struct Dump {
   std::uint32_t format = 2, bits_per_pixel = 32, visual_class = 4, byte_order = 0;
   std::array<std::uint32_t, 3> masks = {0xFF0000, 0x00FF00, 0x0000FF};
 
   std::string Bytes() const {
-    constexpr std::uint32_t kWidth = 2, kHeight = 2, kColours = 2, kLine = 4 * kWidth + 4;
+    constexpr std::uint32_t kWidth = 2, kHeight = 2, kColors = 2, kLine = 4 * kWidth + 4;
     const std::string name = "zel";
     std::uint32_t fields[25] = {};
     fields[0] = 100 + static_cast<std::uint32_t>(name.size()) + 1;
@@ -35,10 +35,10 @@ struct Dump {
     fields[12] = kLine;
     fields[13] = visual_class;
     for (int i = 0; i < 3; ++i) fields[14 + i] = masks[static_cast<std::size_t>(i)];
-    fields[19] = kColours;
+    fields[19] = kColors;
     std::string out;
     for (const std::uint32_t f : fields) PutWord(out, f, false);
-    out += name + '\0' + std::string(12 * kColours, '\xEE');
+    out += name + '\0' + std::string(12 * kColors, '\xEE');
     for (std::uint32_t y = 0; y < kHeight; ++y) {
       for (std::uint32_t x = 0; x < kWidth; ++x) PutWord(out, Raw(kPixels[y * kWidth + x]), byte_order == 0);
       out += std::string(kLine - 4 * kWidth, '\xEE');
@@ -90,7 +90,7 @@ TEST(Xwd, RefusesOtherDumpsAndOnesCutShort) {
       {"shorter than a header", whole.substr(0, 99)},
       {"an XY pixmap", Dump{.format = 1}.Bytes()},
       {"24 bits a pixel", Dump{.bits_per_pixel = 24}.Bytes()},
-      {"a colour map of its own (PseudoColor)", Dump{.visual_class = 3}.Bytes()},
+      {"a color map of its own (PseudoColor)", Dump{.visual_class = 3}.Bytes()},
       {"the last pixel cut short", whole.substr(0, whole.size() - 4 - 1)},
   };
   for (const auto& c : cases) {

@@ -182,7 +182,7 @@ std::optional<VcsaScreen> ParseVcsa(std::string_view hex) {
 
 // What the console shows. The default VGA font is code page 437, so a
 // cell's font position is its byte, and its attribute byte holds the PC
-// colours and blink as the virtual console's does.
+// colors and blink as the virtual console's does.
 test::SeenScreen Seen(const VcsaScreen& vcsa) {
   test::SeenScreen seen;
   for (int row = 1; row <= kScreenHeight; ++row) {
