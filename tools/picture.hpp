@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/renderer.hpp"
+#include "console/vga_palette.hpp"
 #include "console/virtual_terminal.hpp"
 
 namespace zel::picture {
@@ -59,9 +60,7 @@ inline constexpr int kCellHeight = 16;
 inline constexpr int kBaseline = 12;  // of text within a cell
 
 // The standard VGA palette, by PC color number, as 0xRRGGBB.
-inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+using zel::kVgaPalette;
 
 // The SVG picture of a screen: a background rectangle per run of cells of
 // one color, exact rectangles for the full, half and half-width blocks,
