@@ -210,6 +210,14 @@ void Drain(int fd) {
 
 bool EventPending() { return got_interrupt || got_resize || got_continue || got_terminate; }
 
+// Whether zel's session has a controlling terminal: /dev/tty is that
+// terminal, and opening it fails with ENXIO when there is none.
+bool HasControllingTerminal() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) close(fd);
+  return fd >= 0 || errno != ENXIO;
+}
+
 // Why zel cannot run on the terminal it was given, or nullptr: standard
 // input and output must be a terminal, its session's own, of at least
 // 80x25. Reads the size. The message is a constant or lives in a static
@@ -219,11 +227,19 @@ const char* RefuseTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return "zel: standard input and output must be a terminal";
   }
-  // Under setsid, or reading another terminal than its own: the shell of
-  // that terminal reads it too, and each key would go to one or the other.
+  // Standard input is a terminal, but not the one of zel's session: the
+  // shell of that terminal reads it too, and each key would go to one or the
+  // other. Either the session has no controlling terminal at all (setsid, and
+  // su or runuser with -c, which start the command in a session of its own),
+  // or it has another one (zel's input redirected from a second terminal).
   if (tcgetsid(STDIN_FILENO) != getsid(0)) {
-    return "zel: standard input is not the controlling terminal of zel's session (as under setsid), so "
-           "another program would read its keys too";
+    if (!HasControllingTerminal()) {
+      return "zel: zel has no controlling terminal of its own (its session has none, as under setsid or "
+             "su -c), so another program would read its keys too; use su --pty, runuser -u USER zel or "
+             "su -s /usr/bin/zel USER";
+    }
+    return "zel: standard input is not the controlling terminal of zel's session, so another program would "
+           "read its keys too; run zel on its own terminal";
   }
   size = QuerySize();
   if (size.columns == 0 || size.rows == 0) {

@@ -562,45 +562,6 @@ TEST(Resize, StormOfSizesEndsWithTheLastOne) {
 
 // --- A terminal that fails or goes away --------------------------------------
 
-// A second pty, 80x25, for zel's input or output alone; its fds are not
-// inherited unless passed on purpose.
-struct SecondPty {
-  int master = -1, slave = -1;
-  std::string slave_path;
-  SecondPty() {
-    winsize size{};
-    size.ws_col = kScreenWidth;
-    size.ws_row = kScreenHeight;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    slave_path = ptsname(master);
-  }
-  ~SecondPty() {
-    Close(master);
-    Close(slave);
-  }
-  static void Close(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-  static bool Type(std::string_view bytes, int fd) {
-    return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  }
-  // Reads what is there until nothing came for `quiet_ms`.
-  std::string Drain(int quiet_ms = 200) const {
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-      pollfd in{master, POLLIN, 0};
-      if (poll(&in, 1, quiet_ms) <= 0) return out;
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return out;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-};
-
 // How the keyboard fails, a case a line: what the figure calls it, and
 // zel's standard input as the new session's shell sets it up ("$1" is the
 // keyboard's slave; FD the master's fd, passed down to zel). The test types
