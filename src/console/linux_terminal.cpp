@@ -42,12 +42,6 @@ volatile sig_atomic_t got_continue = 0;
 volatile sig_atomic_t got_terminate = 0;
 int wake_pipe[2] = {-1, -1};
 TerminalSize size{0, 0};
-// Whether the last read filled its buffer, so more may be waiting. After a
-// short read the terminal had nothing more at that moment, and a look
-// without waiting is answered at once instead of asking the kernel again:
-// that saves a system call on every key typed by hand. A key that lands in
-// between is read by the wait that follows the frame.
-bool last_read_full = true;
 // The rest of the glyph a frame cut short ended in, written before anything
 // else goes out, so the terminal never sees half a UTF-8 character.
 char glyph_rest[3];
@@ -338,10 +332,6 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   for (;;) {
     if (got_stop) Suspend();
     if (EventPending()) return 0;
-    if (timeout_ms == 0 && !last_read_full) {
-      last_read_full = true;  // the next look asks the kernel again
-      return 0;
-    }
     int wait = timeout_ms;
     if (timeout_ms > 0) {
       const long long left = deadline - NowMs();
@@ -356,10 +346,7 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     if (fds[1].revents & POLLIN) Drain(wake_pipe[0]);
     if (fds[0].revents & POLLIN) {
       const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
-      if (n > 0) {
-        last_read_full = n == capacity;
-        return static_cast<int>(n);
-      }
+      if (n > 0) return static_cast<int>(n);
       if (n == 0) return -1;  // end of file
       if (errno != EINTR && errno != EAGAIN) return -1;
       continue;
