@@ -34,21 +34,22 @@
 
 #include "console/cp437.hpp"
 #include "harness.hpp"
-#include "picture.hpp"
 #include "processes.hpp"
 #include "pty_session.hpp"
 #include "virtual_console.hpp"
+#include "walkthrough.hpp"
 
 extern char** environ;
 
 namespace zel::vt {
 namespace {
 
-using picture::kWalkthrough;
-using picture::Stroke;
 using test::Clock;
+using test::kScenes;
 using test::ReadFile;
 using test::SecondsSince;
+using test::Shot;
+using test::Stroke;
 using test::WaitUntil;
 using test::Which;
 
@@ -198,7 +199,7 @@ test::SeenScreen Seen(const VcsaScreen& vcsa) {
 
 // How the console differs from the virtual console; "" when it shows what
 // the virtual console holds.
-std::string Differences(const VcsaScreen& seen, const picture::Shot& want) {
+std::string Differences(const VcsaScreen& seen, const Shot& want) {
   if (seen.rows != kScreenHeight || seen.cols != kScreenWidth) {
     return "  the console is " + std::to_string(seen.cols) + "x" + std::to_string(seen.rows) + ", not 80x25\n";
   }
@@ -375,7 +376,7 @@ std::unique_ptr<Machine> BootMachine(const std::string& kernel, const std::strin
 
 // Reads the console until it shows `want` or `timeout_ms` runs out: "" when
 // it did, else how it differs.
-std::string AwaitScreen(Machine& machine, const picture::Shot& want, int timeout_ms) {
+std::string AwaitScreen(Machine& machine, const Shot& want, int timeout_ms) {
   std::string differences = "  no screen came over the serial line\n";
   WaitUntil(
       [&] {
@@ -426,10 +427,10 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
 
   const auto walk = Clock::now();
   std::optional<int> want_status;
-  for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
-    const picture::Scene& scene = kWalkthrough[i];
-    for (const Stroke& key : scene.keys) ASSERT_TRUE(machine->Press(key)) << "qemu took no key";
-    const picture::Shot want = test::VirtualConsoleAfter(picture::KeysUpTo(i));
+  for (std::size_t i = 0; i < kScenes.size(); ++i) {
+    const test::Scene& scene = kScenes[i];
+    for (const Stroke& key : test::KeysIntoScene(i)) ASSERT_TRUE(machine->Press(key)) << "qemu took no key";
+    const Shot want = test::VirtualConsoleAfter(test::KeysToScene(i));
     want_status = want.exit_status;
     const std::string differences = AwaitScreen(*machine, want, i == 0 ? kFirstScreenTimeoutMs : kScreenTimeoutMs);
     // Later steps still run: each shows what the console makes of its screen.

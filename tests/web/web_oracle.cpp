@@ -23,15 +23,13 @@
 #include "cell_pixels.hpp"
 #include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
-#include "picture.hpp"
+#include "screen_shot.hpp"
 #include "seen_screen.hpp"
 #include "virtual_console.hpp"
 #include "walkthrough.hpp"
 
 namespace zel::test {
 namespace {
-
-using picture::Stroke;
 
 struct Stop {
   std::string name;
@@ -47,21 +45,18 @@ constexpr Stroke Text(std::string_view bytes) { return {Stroke::Text, bytes}; }
 constexpr Stroke kBackspace = Text("\x7f"), kCtrlA = Text("\x01"), kCtrlD = Text("\x04"), kCtrlF = Text("\x06"),
                  kCtrlS = Text("\x13"), kCtrlC = Text("\x03");
 
-// The pictures' walkthrough, a stop a scene.
+// The walkthrough's scenes, the pictures' screens, a stop a scene.
 std::vector<Stop> Scenes() {
   std::vector<Stop> stops;
-  for (const picture::Scene& scene : picture::kWalkthrough) {
-    stops.push_back({std::string(scene.name), {scene.keys.begin(), scene.keys.end()}});
-  }
+  for (std::size_t i = 0; i < kScenes.size(); ++i) stops.push_back({std::string(kScenes[i].name), KeysIntoScene(i)});
   return stops;
 }
 
-// The tests' walkthrough through every page, a stop a wait.
+// The walkthrough through every page, a stop a wait.
 std::vector<Stop> EveryPage() {
   std::vector<Stop> stops = {{"start", {}}};
   for (const Step& step : kWalkthrough) {
-    const Stroke key = step.keys == kEscBytes ? picture::kEsc : Text(step.keys);
-    stops.push_back({"after " + std::to_string(stops.size()), {key}});
+    stops.push_back({"after " + std::to_string(stops.size()), {step.keys.begin(), step.keys.end()}});
   }
   return stops;
 }
@@ -69,8 +64,6 @@ std::vector<Stop> EveryPage() {
 // A line typed at a page break, edited with every editing key, and
 // Ctrl-C there.
 std::vector<Stop> LineEditing() {
-  using picture::kEnter;
-  using picture::kEsc;
   return {{"start", {}},
           {"typed at a page break", {kEnter, kEnter, Text("zel"), Text("abc")}},
           {"one erased", {kBackspace}},
@@ -83,9 +76,6 @@ std::vector<Stop> LineEditing() {
 }
 
 std::vector<Sequence> Sequences() {
-  using picture::kEnter;
-  using picture::kEsc;
-  using picture::kRight;
   return {
       {"keyboard", false, Scenes()},
       {"on-screen keys", true, Scenes()},
@@ -98,7 +88,7 @@ std::vector<Sequence> Sequences() {
 }
 
 // The keys from the start of `sequence` to stop `index`, and the shot there.
-picture::Shot ShotAt(const Sequence& sequence, std::size_t index) {
+Shot ShotAt(const Sequence& sequence, std::size_t index) {
   std::vector<Stroke> keys;
   for (std::size_t i = 0; i <= index; ++i)
     keys.insert(keys.end(), sequence.stops[i].keys.begin(), sequence.stops[i].keys.end());
@@ -130,7 +120,7 @@ int PrintStops() {
            ", \"tapped\": " + (sequence.tapped ? "true" : "false") + ", \"stops\": [\n";
     for (std::size_t i = 0; i < sequence.stops.size(); ++i) {
       const Stop& stop = sequence.stops[i];
-      const picture::Shot shot = ShotAt(sequence, i);
+      const Shot shot = ShotAt(sequence, i);
       out += std::string(i == 0 ? "" : ",\n") + "  {\"name\": " + Json(stop.name) + ", \"keys\": [";
       for (std::size_t k = 0; k < stop.keys.size(); ++k) out += (k == 0 ? "" : ", ") + Json(KeyBytes(stop.keys[k]));
       out += "], \"ended\": " + (shot.exit_status ? std::to_string(*shot.exit_status) : "null") + "}";
@@ -240,7 +230,7 @@ int Pixels(const char* file) {
     std::cout << file << ": not a screenshot in PPM form\n";
     return 1;
   }
-  const picture::Shot title = VirtualConsoleAfter(std::span<const Stroke>{});
+  const Shot title = VirtualConsoleAfter(std::span<const Stroke>{});
   if (image.width % kScreenWidth == 0 && image.height % kScreenHeight == 0) {
     const int w = image.width / kScreenWidth, h = image.height / kScreenHeight;
     int exact = 0;

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-namespace zel::fuzz {
+namespace zel::test {
 
 class TerminalStream {
  public:
@@ -214,4 +214,4 @@ class TerminalStream {
   unsigned long long offset_ = 0;
 };
 
-}  // namespace zel::fuzz
+}  // namespace zel::test
