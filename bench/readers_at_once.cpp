@@ -40,24 +40,25 @@
 #include <thread>
 #include <vector>
 
-#include "fuzz/terminal_stream.hpp"
 #include "harness.hpp"
-#include "picture.hpp"
+#include "proc.hpp"
 #include "pty_session.hpp"
+#include "screen_shot.hpp"
 #include "ssh_server.hpp"
+#include "terminal_stream.hpp"
 #include "virtual_console.hpp"
 
 namespace zel::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using picture::Stroke;
 using test::PtySession;
+using test::Stroke;
 
-using picture::kEnter;
-using picture::kEsc;
-using picture::kLeft;
-using picture::kRight;
+using test::kEnter;
+using test::kEsc;
+using test::kLeft;
+using test::kRight;
 constexpr int kSkip = 77;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -103,11 +104,6 @@ std::vector<Step> Walkthrough() {
 
 // ---------------------------------------------------------------- /proc
 
-long Field(const std::string& text, const char* name) {
-  const std::size_t at = text.find(name);
-  return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(name));
-}
-
 struct ProcFigures {
   long peak_kb = 0;      // VmHWM
   long pss_kb = 0;       // Pss now, shared pages divided among their users
@@ -119,21 +115,12 @@ struct ProcFigures {
 ProcFigures Sample(pid_t pid, bool with_children = false) {
   ProcFigures f;
   const std::string dir = "/proc/" + std::to_string(pid);
-  f.peak_kb = Field(test::ReadFile(dir + "/status"), "VmHWM:");
-  f.pss_kb = Field(test::ReadFile(dir + "/smaps_rollup"), "\nPss:");
+  f.peak_kb = test::ProcField(test::ReadFile(dir + "/status"), "VmHWM");
+  f.pss_kb = test::ProcField(test::ReadFile(dir + "/smaps_rollup"), "Pss");
   long long on_cpu_ns = 0;
   std::istringstream(test::ReadFile(dir + "/schedstat")) >> on_cpu_ns;
   f.cpu_ms = static_cast<double>(on_cpu_ns) / 1e6;
-  if (with_children) {
-    const std::string stat = test::ReadFile(dir + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 17 && fields >> field; ++i) {
-      if (i >= 16) ticks += std::stol(field);  // cutime, cstime
-    }
-    f.reaped_ms = static_cast<double>(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
+  if (with_children) f.reaped_ms = static_cast<double>(test::ReapedCpuMs(pid));
   return f;
 }
 
@@ -224,7 +211,7 @@ struct Run {
   Census& census;
   const std::vector<Step>& steps;
   std::vector<std::string> ssh_options;
-  const std::vector<picture::Shot>& shots;  // after each step; [0] the title screen
+  const std::vector<test::Shot>& shots;  // after each step; [0] the title screen
   double pause_scale;
   int readers;
   // All readers wait at the title screen until every one is there.
@@ -292,7 +279,7 @@ void Read(Run& run, int index, Arrival& arrival, ReaderFigures& f) {
           f.sampled = true;
         }
       }
-      const picture::Shot& want = run.shots[i + 1];
+      const test::Shot& want = run.shots[i + 1];
       const auto sent = Clock::now();
       if (!pty.Send(test::KeyBytes(step.keys))) {
         f.problem = "keys not taken at step " + std::to_string(i + 1);
@@ -315,7 +302,7 @@ void Read(Run& run, int index, Arrival& arrival, ReaderFigures& f) {
     }
     const std::optional<int> status = pty.WaitExit(20000);
     if (status != 0) f.problem = "ended with status " + std::to_string(status.value_or(-1));
-    fuzz::TerminalStream stream;
+    test::TerminalStream stream;
     if (!stream.Feed(pty.Output())) {
       f.problem = "not zel's bytes: " + stream.Fault();
       f.wrong_screen = true;
@@ -467,11 +454,11 @@ Summary RunReaders(int readers, const Options& o, const std::string& zel, std::s
   }
   e2e::SshServer& server = *started.server;
   const std::vector<Step> steps = Walkthrough();
-  std::vector<picture::Shot> shots = {picture::RunReaderWith({})};
+  std::vector<test::Shot> shots = {test::VirtualConsoleAfter(std::span<const test::Stroke>())};
   std::vector<Stroke> typed;
   for (const Step& step : steps) {
     typed.insert(typed.end(), step.keys.begin(), step.keys.end());
-    shots.push_back(picture::RunReaderWith(typed));
+    shots.push_back(test::VirtualConsoleAfter(typed));
   }
   std::vector<ReaderFigures> figures(static_cast<std::size_t>(readers));
   const auto start = Clock::now();

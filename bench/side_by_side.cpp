@@ -54,11 +54,6 @@ struct ProcSample {
   long long peak_kb = 0;   // VmHWM
 };
 
-long long Field(const std::string& text, const char* name) {
-  const std::size_t at = text.find(name);
-  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + std::strlen(name));
-}
-
 ProcSample Sample(pid_t pid) {
   ProcSample s;
   clockid_t clock;
@@ -67,10 +62,11 @@ ProcSample Sample(pid_t pid) {
     s.cpu_ns = ts.tv_sec * 1000000000LL + ts.tv_nsec;
   }
   const std::string dir = "/proc/" + std::to_string(pid);
-  s.writes = Field(test::ReadFile(dir + "/io"), "syscw:");
+  s.writes = test::ProcField(test::ReadFile(dir + "/io"), "syscw");
   const std::string status = test::ReadFile(dir + "/status");
-  s.switches = Field(status, "\nvoluntary_ctxt_switches:") + Field(status, "nonvoluntary_ctxt_switches:");
-  s.peak_kb = Field(status, "VmHWM:");
+  s.switches =
+      test::ProcField(status, "voluntary_ctxt_switches") + test::ProcField(status, "nonvoluntary_ctxt_switches");
+  s.peak_kb = test::ProcField(status, "VmHWM");
   long long on_cpu = 0, waited = 0;
   std::istringstream(test::ReadFile(dir + "/schedstat")) >> on_cpu >> waited >> s.runs;
   return s;

@@ -9,6 +9,7 @@
 #   ssh      zel served by a real sshd
 #   bench    each benchmark once, briefly
 #   fuzz     a short run of each fuzzer (the fuzzing build, preset fuzz)
+#   web      the web edition built with emscripten, in headless chromium (with bench: its benchmark once)
 #   package  the manual page, the install rules, the Debian package, the presets
 #   format   every C++ file as clang-format would write it
 #

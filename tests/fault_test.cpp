@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console_fixture.hpp"
-#include "fuzz/terminal_stream.hpp"
 #include "reader/reader.hpp"
+#include "terminal_stream.hpp"
 #include "walkthrough.hpp"
 #include "watched_terminal.hpp"
 
@@ -66,18 +66,19 @@ std::string Linear(const Console& c) {
   return ::testing::AssertionSuccess();
 }
 
-// The clean walk: one frame at every wait, status 0.
+// The clean walk: one frame at every wait, and one as the reader ends (the
+// title screen the last Esc leads back to); status 0.
 TEST(Faults, WalkthroughShowsAFrameAtEveryWait) {
   ConsoleFixture fixture;
-  TypeSteps(fixture, kWalkthrough.size());
+  TypeSteps(fixture.terminal, kWalkthrough.size());
   EXPECT_EQ(RunProgram([&] { RunReader(fixture.console()); }), ExitedWith(0));
-  EXPECT_EQ(fixture.terminal.writes, static_cast<int>(kWalkthrough.size()));
-  fuzz::TerminalStream stream;
+  EXPECT_EQ(fixture.terminal.writes, static_cast<int>(kWalkthrough.size()) + 1);
+  TerminalStream stream;
   EXPECT_TRUE(stream.Feed(fixture.terminal.output)) << stream.Fault();
 }
 
-// A terminal that takes no more output after the Nth write, for every N of
-// the walk, whether it fails that once or from then on: the report names the
+// A terminal that takes no more output after the Nth write, for every wait's
+// frame of the walk, whether it fails that once or from then on: the report names the
 // wait, the program stops reading, and every wait of the walk is hit.
 TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
   const int frames = static_cast<int>(kWalkthrough.size());
@@ -86,7 +87,7 @@ TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
     for (int n = 1; n <= frames; ++n) {
       SCOPED_TRACE(testing::Message() << "write " << n << (for_good ? " and after" : " alone") << " fails");
       ConsoleFixture fixture;
-      TypeSteps(fixture, kWalkthrough.size());
+      TypeSteps(fixture.terminal, kWalkthrough.size());
       WatchedTerminal gone(fixture.terminal);
       if (for_good) {
         // From the Nth write on, nothing is written.
@@ -103,7 +104,7 @@ TEST(Faults, WriteFailsAtEveryFrameOfTheWalkthrough) {
       SCOPED_TRACE(NameOf(wait));
       EXPECT_TRUE(EndedWithReport(c, outcome, kWriteFault, wait));
       EXPECT_EQ(fixture.terminal.writes, for_good ? n - 1 : n) << "the report's frame follows a write that failed once";
-      fuzz::TerminalStream stream;
+      TerminalStream stream;
       EXPECT_TRUE(stream.Feed(fixture.terminal.output)) << stream.Fault();
     }
     EXPECT_EQ(hit, std::vector<bool>(kWalkthrough.size(), true)) << "a wait of the walk was never faulted";
@@ -118,12 +119,12 @@ TEST(Faults, ReadFailsAtEveryWaitOfTheWalkthrough) {
     SCOPED_TRACE(testing::Message() << "step " << step << ", " << NameOf(wait));
     ConsoleFixture fixture;
     fixture.terminal.throw_when_exhausted = false;
-    TypeSteps(fixture, step);
+    TypeSteps(fixture.terminal, step);
     const int frames_before = static_cast<int>(step);
     const Outcome outcome = RunProgram([&] { RunReader(fixture.console()); });
     EXPECT_TRUE(EndedWithReport(fixture.console(), outcome, kReadFault, wait));
     EXPECT_EQ(fixture.terminal.writes, frames_before + 2) << "the wait's frame, then the report's";
-    fuzz::TerminalStream stream;
+    TerminalStream stream;
     EXPECT_TRUE(stream.Feed(fixture.terminal.output)) << stream.Fault();
   }
 }

@@ -6,8 +6,9 @@ cmake_minimum_required(VERSION 3.25)
 # use that folder. Fails with the file and line of each include that breaks
 # a rule.
 
-# What each folder may include besides its own headers. main.cpp stands at
-# the top as folder "main". content is data written in the console's types
+# What each folder may include besides its own headers. The files of src/
+# itself (main.cpp, and web_main.cpp for the web edition) stand at the top
+# as folder "main". content is data written in the console's types
 # (the screen's width, cells), so it may include the console.
 set(layers main reader content console)
 set(allowed_main    console content reader)
@@ -21,7 +22,7 @@ cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE)
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
 set(faults "")
 foreach(file IN LISTS files)
-  if(file STREQUAL "main.cpp")
+  if(NOT file MATCHES "/")
     set(folder main)
   else()
     cmake_path(GET file PARENT_PATH folder)

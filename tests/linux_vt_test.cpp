@@ -30,7 +30,7 @@ TEST(LinuxVt, EveryFrameOfTheWalkthroughShowsTheScreensColors) {
   for (const TextAttribute start : {TextAttribute{0x07}, TextAttribute{0x1F}}) {
     SCOPED_TRACE(::testing::Message() << "start attribute 0x" << std::hex << int(start));
     ConsoleFixture fixture(start);
-    TypeSteps(fixture, kWalkthrough.size());
+    TypeSteps(fixture.terminal, kWalkthrough.size());
     // Each frame the scripted terminal takes goes to the VT model too, and
     // is compared there with the console's screen and cursor.
     WatchedTerminal watched(fixture.terminal);
@@ -46,7 +46,7 @@ TEST(LinuxVt, EveryFrameOfTheWalkthroughShowsTheScreensColors) {
       return true;
     };
     EXPECT_EQ(RunProgram([&] { RunReader(c); }), ExitedWith(0));
-    EXPECT_EQ(watched.frames, static_cast<int>(kWalkthrough.size()));
+    EXPECT_EQ(watched.frames, static_cast<int>(kWalkthrough.size()) + 1) << "a frame at every wait, one at the end";
     EXPECT_EQ(fault, "");
   }
 }

@@ -5,10 +5,20 @@
 #   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -P package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# What `cmake --install` puts in; the package has these under /usr, and the
-# files that only a Debian package has besides.
-set(installed_files bin/zel share/doc/zel/copyright share/doc/zel/examples/publishing.md
-                    share/doc/zel/examples/sshd-zel.conf share/man/man1/zel.1.gz)
+# What `cmake --install` puts in; the package has these under /usr but the
+# uninstaller and its list, and the files that only a Debian package has
+# besides.
+set(packaged_files
+    bin/zel
+    share/doc/zel/copyright
+    share/doc/zel/examples/sshd-zel-idle.conf
+    share/doc/zel/examples/sshd-zel.conf
+    share/doc/zel/publishing-performance.md
+    share/doc/zel/publishing.md
+    share/man/man1/zel.1.gz)
+set(uninstaller_files share/zel/installed.txt share/zel/uninstall.cmake)
+set(installed_files ${packaged_files} ${uninstaller_files})
+list(SORT installed_files)
 set(package_only_files share/doc/zel/changelog.Debian.gz share/lintian/overrides/zel)
 
 # check(<if() condition, as a string> <message>...): fails the test unless it holds.
@@ -29,6 +39,25 @@ function(run)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
+# Every relative link of every Markdown page under `root` leads to a file
+# or folder there: a page reads as well installed as in docs/.
+function(check_links root)
+  file(GLOB_RECURSE pages ${root}/*.md)
+  check("NOT pages STREQUAL \"\"" "no pages under ${root}")
+  foreach(page IN LISTS pages)
+    file(READ ${page} text)
+    cmake_path(GET page PARENT_PATH folder)
+    string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${text}")
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\]\\(([^)#]*).*$" "\\1" target "${link}")
+      if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+        continue()
+      endif()
+      check("EXISTS \"${folder}/${target}\"" "${page} links to ${target}, which is not installed beside it")
+    endforeach()
+  endforeach()
+endfunction()
+
 set(work ${BUILD_DIR}/package-test)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
@@ -39,6 +68,14 @@ file(GLOB_RECURSE installed RELATIVE ${work}/prefix ${work}/prefix/*)
 list(SORT installed)
 check("installed STREQUAL installed_files"
       "cmake --install put in ${installed}, not ${installed_files}")
+check_links(${work}/prefix)
+
+# A second prefix, for the uninstall: zel's files, and beside them a program
+# and a folder that were there before.
+set(own ${work}/own-prefix)
+file(MAKE_DIRECTORY ${own}/bin ${own}/share/man)
+file(WRITE ${own}/bin/other "not zel's")
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${own})
 
 # The Debian package: those files and no others, each with its mode.
 run(cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${work}/deb)
@@ -67,7 +104,7 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 list(SORT packaged)
-set(expected ${installed_files} ${package_only_files})
+set(expected ${packaged_files} ${package_only_files})
 list(SORT expected)
 check("packaged STREQUAL expected" "the package holds ${packaged}, not ${expected}")
 
@@ -113,4 +150,19 @@ check("copyright MATCHES \"^Format: \" AND NOT at EQUAL -1"
 execute_process(COMMAND ${work}/root/usr/bin/zel INPUT_FILE /dev/null RESULT_VARIABLE status
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 check("status EQUAL 1" "the packaged zel, given no terminal, ended with ${status} (${err})")
+check_links(${work}/root/usr/share/doc/zel)
+
+# The uninstall, after cpack has run in the build tree: it removes every
+# file of zel's under its prefix and the folders that install made, and
+# nothing else there; the same files under the other prefix stay.
+run(${CMAKE_COMMAND} -P ${own}/share/zel/uninstall.cmake)
+file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE ${own} ${own}/*)
+list(SORT left)
+check("left STREQUAL \"bin;bin/other;share;share/man\""
+      "after the uninstall the prefix holds ${left}, not only what was there before")
+file(READ ${own}/bin/other other)
+check("other STREQUAL \"not zel's\"" "the uninstall changed a file that was not zel's")
+file(GLOB_RECURSE still RELATIVE ${work}/prefix ${work}/prefix/*)
+list(SORT still)
+check("still STREQUAL installed_files" "uninstalling one prefix left ${still} in the other")
 file(REMOVE_RECURSE ${work})

@@ -8,6 +8,7 @@
 
 #include "harness.hpp"
 #include "picture.hpp"
+#include "walkthrough.hpp"
 
 namespace zel::picture {
 namespace {
@@ -43,11 +44,11 @@ std::string RowOf(const PictureScreen& screen, int row, int only = -1) {
   }
 }
 
-Shot ShotOf(std::size_t scene) { return RunReaderWith(KeysUpTo(scene)); }
+Shot ShotOf(std::size_t scene) { return test::VirtualConsoleAfter(test::KeysToScene(scene)); }
 
 TEST(Pictures, CommittedPicturesAreWhatTheReaderDraws) {
-  for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
-    const Scene& scene = kWalkthrough[i];
+  for (std::size_t i = 0; i < test::kScenes.size(); ++i) {
+    const test::Scene& scene = test::kScenes[i];
     SCOPED_TRACE(scene.name);
     const std::string path = std::string(ZEL_PICTURES_DIR) + "/" + std::string(scene.name) + ".svg";
     const Shot shot = ShotOf(i);
@@ -88,10 +89,10 @@ TEST(Pictures, EachSceneShowsWhatItsTitleSays) {
       {"news", 24, "Nimbrel", "", {}},
       {"end", 2, "News        Hacking Internet        Beating Callback        Goodbye", "", 0},
   };
-  ASSERT_EQ(std::size(cases), kWalkthrough.size());
-  for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
+  ASSERT_EQ(std::size(cases), test::kScenes.size());
+  for (std::size_t i = 0; i < test::kScenes.size(); ++i) {
     const Case& c = cases[i];
-    ASSERT_EQ(kWalkthrough[i].name, c.scene);
+    ASSERT_EQ(test::kScenes[i].name, c.scene);
     SCOPED_TRACE(c.scene);
     const Shot shot = ShotOf(i);
     const PictureScreen screen = ScreenOf(shot);

@@ -2,27 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
-#include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "reader/reader.hpp"
 
 namespace zel::picture {
 namespace {
-
-// From the title screen, Right highlights "Hacking Internet" at once.
-constexpr Stroke kToMenu[] = {kRight};
-constexpr Stroke kToInternet[] = {kEnter};
-// Through the other five pages; at the end wait Right leads back to the
-// title screen and is the menu's first key there, then on to "Beating CallBack".
-constexpr Stroke kToCallBack[] = {kEnter, kEnter, kEnter, kEnter, kEnter, kRight, kRight, kEnter};
-// Through the other three pages; Left at the end wait is the next menu's
-// first key ("Goodbye"), three more reach "News"; a typed line turns page 1.
-constexpr Stroke kToNews[] = {kEnter, kEnter, kEnter, kLeft, kLeft, kLeft, kLeft, kEnter, Stroke{Stroke::Text, "zel"},
-                              kEnter, kEnter};
-// Esc at the end wait goes back to the title screen, where the menu reads it.
-constexpr Stroke kToEnd[] = {kEsc};
 
 // The blocks drawn as rectangles, in picture units within the cell.
 struct Block {
@@ -198,64 +182,6 @@ void Texts(std::string& out, const Screen& cells) {
 }
 
 }  // namespace
-
-const std::array<Scene, 6> kWalkthrough = {{
-    {"title", "The title screen", {}},
-    {"menu", "The menu with \"Hacking Internet\" highlighted", kToMenu},
-    {"internet", "The first page of \"Hacking Internet\"", kToInternet},
-    {"callback", "The first page of \"Beating CallBack\"", kToCallBack},
-    {"news", "The last page of \"News\", waiting for a key", kToNews},
-    {"end", "The screen left behind after Esc", kToEnd},
-}};
-
-std::vector<Stroke> KeysUpTo(std::size_t index) {
-  std::vector<Stroke> keys;
-  for (std::size_t i = 0; i <= index && i < kWalkthrough.size(); ++i) {
-    keys.insert(keys.end(), kWalkthrough[i].keys.begin(), kWalkthrough[i].keys.end());
-  }
-  return keys;
-}
-
-void TypeKeys(VirtualTerminal& terminal, std::span<const Stroke> keys) {
-  for (const Stroke& key : keys) {
-    switch (key.kind) {
-      case Stroke::Right: terminal.Type("\x1b[C"); break;
-      case Stroke::Left: terminal.Type("\x1b[D"); break;
-      case Stroke::Enter: terminal.Type("\r"); break;
-      case Stroke::Esc:
-        terminal.Type("\x1b");
-        terminal.Pause();
-        break;
-      case Stroke::Text: terminal.Type(key.text); break;
-    }
-  }
-}
-
-Stroke ParseKey(std::string_view word) {
-  if (word == "right") return kRight;
-  if (word == "left") return kLeft;
-  if (word == "enter") return kEnter;
-  if (word == "esc") return kEsc;
-  return {Stroke::Text, word};
-}
-
-Shot RunReaderWith(std::span<const Stroke> keys) {
-  VirtualTerminal terminal;
-  TypeKeys(terminal, keys);
-  auto console = std::make_unique<Console>(terminal);
-  Shot shot;
-  try {
-    RunReader(*console);
-  } catch (const ProgramExit& end) {
-    shot.exit_status = end.status;
-  } catch (const VirtualTerminal::InputExhausted&) {
-    // waiting for the next key, the screen as the user sees it
-  }
-  std::copy(&console->cells[0][0], &console->cells[0][0] + kScreenWidth * kScreenHeight, &shot.cells[0][0]);
-  shot.cursor_x = console->cursor_x;
-  shot.cursor_y = console->cursor_y;
-  return shot;
-}
 
 std::string Svg(const Shot& shot, std::string_view title) {
   constexpr int kWidth = kScreenWidth * kCellWidth;

@@ -1,6 +1,7 @@
-// Pictures of the reader's screen: the walkthrough whose screens the
-// documentation shows, the SVG form of an 80x25 screen, and that form read
-// back into cells, so tests can hold a terminal against the picture.
+// Pictures of the reader's screen: the SVG form of an 80x25 screen, and that
+// form read back into cells, so tests can hold a terminal against the
+// picture. The screens the documentation shows are the walkthrough's scenes
+// (tests/support/walkthrough.hpp).
 #pragma once
 
 #include <array>
@@ -12,56 +13,18 @@
 #include <vector>
 
 #include "console/renderer.hpp"
-#include "console/virtual_terminal.hpp"
+#include "console/vga_palette.hpp"
+#include "screen_shot.hpp"
 
 namespace zel::picture {
 
-// One key as a user presses it; Text types its bytes as they are.
-struct Stroke {
-  enum Kind : std::uint8_t { Right, Left, Enter, Esc, Text } kind;
-  std::string_view text = {};
-};
-inline constexpr Stroke kRight{Stroke::Right};
-inline constexpr Stroke kLeft{Stroke::Left};
-inline constexpr Stroke kEnter{Stroke::Enter};
-inline constexpr Stroke kEsc{Stroke::Esc};
-
-// A screen on the way through the reader: the keys pressed since the
-// screen before it, and what the picture shows.
-struct Scene {
-  std::string_view name;  // the picture's file name, without ".svg"
-  std::string_view title;
-  std::span<const Stroke> keys;
-};
-
-// Title screen, a highlight move, a page of each article (the last one the
-// end wait), then Esc: each scene follows on from the one before.
-extern const std::array<Scene, 6> kWalkthrough;
-
-// Every key from the start up to and including scene `index`.
-std::vector<Stroke> KeysUpTo(std::size_t index);
-// Keys as a terminal sends them (a lone Esc followed by a pause in typing).
-void TypeKeys(VirtualTerminal& terminal, std::span<const Stroke> keys);
-// "right", "left", "enter", "esc"; any other word is typed as it is.
-Stroke ParseKey(std::string_view word);
-
-// The reader's screen once it has taken `keys`.
-struct Shot {
-  Screen cells{};
-  int cursor_x = 1, cursor_y = 1;
-  std::optional<int> exit_status;  // set when the reader ended
-};
-Shot RunReaderWith(std::span<const Stroke> keys);
+// The reader's screen once it has taken some keys (tests/support/screen_shot.hpp).
+using test::Shot;
 
 // The picture's geometry: one cell is 8x16 units, as on a VGA text screen.
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 inline constexpr int kBaseline = 12;  // of text within a cell
-
-// The standard VGA palette, by PC color number, as 0xRRGGBB.
-inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // The SVG picture of a screen: a background rectangle per run of cells of
 // one color, exact rectangles for the full, half and half-width blocks,

@@ -1,6 +1,6 @@
 // zel_picture: draws the reader's screen as an SVG picture.
 //
-//   zel_picture DIR             every screen of the walkthrough, as DIR/<name>.svg
+//   zel_picture DIR             every scene of the walkthrough, as DIR/<name>.svg
 //   zel_picture FILE.svg KEY... the screen after the keys: right, left, enter,
 //                               esc, or any other word, typed as it is
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picture.hpp"
+#include "walkthrough.hpp"
 
 namespace {
 
@@ -28,6 +29,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace zel::picture;
+  using namespace zel::test;  // the walkthrough's scenes, keys, the reader run
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: zel_picture DIR\n"
@@ -36,15 +38,15 @@ int main(int argc, char** argv) {
   }
   const std::string target = argv[1];
   if (!target.ends_with(".svg")) {
-    for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
-      const std::vector<Stroke> keys = KeysUpTo(i);
-      const std::string path = target + "/" + std::string(kWalkthrough[i].name) + ".svg";
-      if (!WriteFile(path, Svg(RunReaderWith(keys), kWalkthrough[i].title))) return 1;
+    for (std::size_t i = 0; i < kScenes.size(); ++i) {
+      const std::vector<Stroke> keys = KeysToScene(i);
+      const std::string path = target + "/" + std::string(kScenes[i].name) + ".svg";
+      if (!WriteFile(path, Svg(VirtualConsoleAfter(keys), kScenes[i].title))) return 1;
       std::printf("%s\n", path.c_str());
     }
     return 0;
   }
   std::vector<Stroke> keys;
   for (int i = 2; i < argc; ++i) keys.push_back(ParseKey(argv[i]));
-  return WriteFile(target, Svg(RunReaderWith(keys), "zel")) ? 0 : 1;
+  return WriteFile(target, Svg(VirtualConsoleAfter(keys), "zel")) ? 0 : 1;
 }

@@ -142,7 +142,11 @@ int WaitForInput(Console& c, WaitSite site, char* bytes) {
 //   (the read fault).
 void FillKeys(Console& c, WaitSite site) {
   char bytes[kReadChunk];
-  int n = c.terminal.Read(bytes, kReadChunk, 0);
+  // Only a read that filled the buffer may have more of its burst behind it
+  // at once; after a short one the terminal had nothing more, and asking
+  // again before the frame would cost a system call on every key typed by
+  // hand (a key that lands in between is read by the wait after the frame).
+  int n = c.read_filled ? c.terminal.Read(bytes, kReadChunk, 0) : 0;
   if (n == 0) {
     if (c.read_filled) EndOfRead(c);
     TakeEvents(c);

@@ -68,8 +68,12 @@ struct Console {
   bool bell = false;
   KeyQueue keys;
   KeyDecoder decoder;
-  bool read_filled = false;  // the last read filled the buffer: its burst may go on
-  int pending_scan = -1;     // second code of an extended key, -1 if none
+  // Whether the last read filled the buffer, so that its burst may go on:
+  // the one record of it, which decides Esc then a key against Alt and the
+  // key, and whether to look for more before the frame (FillKeys). True
+  // before the first read, so that keys typed ahead are looked for.
+  bool read_filled = true;
+  int pending_scan = -1;  // second code of an extended key, -1 if none
   bool break_pending = false;
   LineBuffer line;
   Renderer renderer;

@@ -14,30 +14,10 @@
 
 #include <exception>
 
+#include "console/terminal_modes.hpp"
+
 namespace zel {
 namespace {
-
-// The modes the renderer relies on, set on every start and continue, since
-// an earlier program may have left any of them changed. Nothing is cleared
-// and no cell changes; the scroll region and origin mode home the cursor,
-// which the next frame places anyway. Reverse video (DECSCNM) stays as the
-// user set it.
-constexpr std::string_view kRendererModes =
-    "\x1b[r"      // no scroll region (or the renderer's line feeds scroll inside it)
-    "\x1b[?6l"    // origin mode off (or its cursor positions count from the region)
-    "\x1b[4l"     // insert mode off (or text pushes the row right)
-    "\x1b(B\x0f"  // G0 the ASCII set, and shifted in (or letters turn into line drawing)
-    "\x1b%G"      // UTF-8 (or a Linux console left in its 8-bit set shows a glyph as three)
-    "\x1b>"       // the normal keypad (or the Linux console's keypad arrows come as digits)
-    "\x1b[?69l"   // no left and right margins (or rows end at the right margin)
-    // No mouse reports: X10, normal, highlight, button-event and any-event
-    // tracking, and their UTF-8, SGR and urxvt encodings; one mode a
-    // sequence, as some terminals read only the first.
-    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
-    "\x1b[?7l";  // autowrap off, so a write to the last column never scrolls
-// Given back on every way out: colors reset, autowrap on, the cursor
-// shown; cells and cursor stay as drawn.
-constexpr std::string_view kModesGivenBack = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 // Every signal whose default ends the process, besides SIGINT (Ctrl-Break)
 // and the faults: each gives the terminal back and ends the program by
@@ -62,12 +42,6 @@ volatile sig_atomic_t got_continue = 0;
 volatile sig_atomic_t got_terminate = 0;
 int wake_pipe[2] = {-1, -1};
 TerminalSize size{0, 0};
-// Whether the last read filled its buffer, so more may be waiting. After a
-// short read the terminal had nothing more at that moment, and a look
-// without waiting is answered at once instead of asking the kernel again:
-// that saves a system call on every key typed by hand. A key that lands in
-// between is read by the wait that follows the frame.
-bool last_read_full = true;
 // The rest of the glyph a frame cut short ended in, written before anything
 // else goes out, so the terminal never sees half a UTF-8 character.
 char glyph_rest[3];
@@ -236,6 +210,14 @@ void Drain(int fd) {
 
 bool EventPending() { return got_interrupt || got_resize || got_continue || got_terminate; }
 
+// Whether zel's session has a controlling terminal: /dev/tty is that
+// terminal, and opening it fails with ENXIO when there is none.
+bool HasControllingTerminal() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) close(fd);
+  return fd >= 0 || errno != ENXIO;
+}
+
 // Why zel cannot run on the terminal it was given, or nullptr: standard
 // input and output must be a terminal, its session's own, of at least
 // 80x25. Reads the size. The message is a constant or lives in a static
@@ -245,11 +227,19 @@ const char* RefuseTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return "zel: standard input and output must be a terminal";
   }
-  // Under setsid, or reading another terminal than its own: the shell of
-  // that terminal reads it too, and each key would go to one or the other.
+  // Standard input is a terminal, but not the one of zel's session: the
+  // shell of that terminal reads it too, and each key would go to one or the
+  // other. Either the session has no controlling terminal at all (setsid, and
+  // su or runuser with -c, which start the command in a session of its own),
+  // or it has another one (zel's input redirected from a second terminal).
   if (tcgetsid(STDIN_FILENO) != getsid(0)) {
-    return "zel: standard input is not the controlling terminal of zel's session (as under setsid), so "
-           "another program would read its keys too";
+    if (!HasControllingTerminal()) {
+      return "zel: zel has no controlling terminal of its own (its session has none, as under setsid or "
+             "su -c), so another program would read its keys too; use su --pty, runuser -u USER zel or "
+             "su -s /usr/bin/zel USER";
+    }
+    return "zel: standard input is not the controlling terminal of zel's session, so another program would "
+           "read its keys too; run zel on its own terminal";
   }
   size = QuerySize();
   if (size.columns == 0 || size.rows == 0) {
@@ -348,10 +338,6 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   for (;;) {
     if (got_stop) Suspend();
     if (EventPending()) return 0;
-    if (timeout_ms == 0 && !last_read_full) {
-      last_read_full = true;  // the next look asks the kernel again
-      return 0;
-    }
     int wait = timeout_ms;
     if (timeout_ms > 0) {
       const long long left = deadline - NowMs();
@@ -366,10 +352,7 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     if (fds[1].revents & POLLIN) Drain(wake_pipe[0]);
     if (fds[0].revents & POLLIN) {
       const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
-      if (n > 0) {
-        last_read_full = n == capacity;
-        return static_cast<int>(n);
-      }
+      if (n > 0) return static_cast<int>(n);
       if (n == 0) return -1;  // end of file
       if (errno != EINTR && errno != EAGAIN) return -1;
       continue;

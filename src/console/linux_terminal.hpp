@@ -7,7 +7,13 @@
 
 namespace zel {
 
-// One per process: it owns the terminal modes and the signal handlers.
+// One per process (main's): it owns the terminal modes and the signal
+// handlers. Its state lives in file statics of linux_terminal.cpp, not in
+// members, because the signal handlers and the std::terminate handler reach
+// it without an object: they set its flags, and give the terminal back on
+// the way down. For the same reason Restore and EndBySignal are static,
+// callable from a handler. The virtual members are the Terminal the console
+// calls, over that same state.
 struct LinuxTerminal final : Terminal {
   // Checks that standard input and output are a terminal of at least 80x25
   // and that standard input is zel's controlling terminal; waits, stopped,

@@ -34,9 +34,9 @@ bool VirtualTerminal::PassPauses(int& left_ms) {
 
 int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   // The next burst is typed after this one was read: a look right after a
-  // read that took a burst's last bytes and filled the buffer finds nothing.
-  const bool burst_read = burst_filled_buffer_;
-  burst_filled_buffer_ = false;
+  // read that took a burst's last bytes finds nothing.
+  const bool burst_read = burst_ended_;
+  burst_ended_ = false;
   if (burst_read && timeout_ms == 0) return 0;
   int left = timeout_ms;  // of the wait; -1: without limit
   if (!PassPauses(left)) return 0;
@@ -59,7 +59,7 @@ int VirtualTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   next.bytes.erase(0, static_cast<std::size_t>(n));
   if (next.bytes.empty()) {
     input.pop_front();
-    burst_filled_buffer_ = n == capacity;
+    burst_ended_ = true;
   }
   return n;
 }

@@ -54,7 +54,7 @@ struct VirtualTerminal final : Terminal {
   bool PassPauses(int& left_ms);
 
   TerminalEvents pending_;
-  bool burst_filled_buffer_ = false;
+  bool burst_ended_ = false;  // the last read took a burst's last bytes
 };
 
 }  // namespace zel

@@ -27,6 +27,7 @@
 #include "console_fixture.hpp"
 #include "harness.hpp"
 #include "reader/reader.hpp"
+#include "walkthrough.hpp"
 #include "zel_session.hpp"
 
 namespace zel::e2e {
@@ -34,9 +35,12 @@ namespace {
 
 using test::CleanStream;
 using test::Clock;
+using test::CpuMs;
 using test::Figure;
+using test::ProcState;
 using test::ReadFile;
 using test::SecondsSince;
+using test::StatusField;
 using test::VirtualConsoleAfter;
 using Zel = test::ZelSession;
 constexpr std::string_view kCtrlABytes = "\x01";
@@ -51,8 +55,10 @@ struct Wait {
 };
 const Wait kWaits[] = {
     {"menu", "", 0},
-    {"page break", "\r\r", 2},    // News opened: its first page
-    {"end wait", "\r\r\r\r", 0},  // News read to its last page
+    // Along the walkthrough: "Hacking Internet" opened, its first page...
+    {"page break", test::KeyBytes(test::KeysOfSteps(test::FirstStepAt(test::Wait::PageBreak))), 2},
+    // ... and read to its last.
+    {"end wait", test::KeyBytes(test::KeysOfSteps(test::FirstStepAt(test::Wait::EndWait))), 0},
 };
 const Wait& kAtMenu = kWaits[0];
 const Wait& kAtPageBreak = kWaits[1];
@@ -82,33 +88,6 @@ std::string Report(int code, int site) {
   char text[40];
   std::snprintf(text, sizeof text, "Runtime error %d at 0001:00%d%d.", code, code == kWriteFault ? 1 : 2, site);
   return text;
-}
-
-// A process's numbers from /proc: its state letter, CPU time and memory.
-std::string ProcStat(pid_t pid) {
-  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = text.rfind(')');
-  return close == std::string::npos ? std::string() : text.substr(close + 2);
-}
-char ProcState(pid_t pid) {
-  const std::string stat = ProcStat(pid);
-  return stat.empty() ? '?' : stat[0];
-}
-long CpuMs(pid_t pid) {  // user + system time
-  std::istringstream in(ProcStat(pid));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && in >> field; ++i) {
-    if (i >= 14) ticks += std::stol(field);
-  }
-  return ticks * 1000 / sysconf(_SC_CLK_TCK);
-}
-long StatusKb(pid_t pid, const std::string& name) {  // VmRSS, VmHWM, ...
-  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/status"));
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-  }
-  return -1;
 }
 
 // Waits until `pid` has ended (a zombie not yet reaped) or is gone. With
@@ -587,45 +566,6 @@ TEST(Resize, StormOfSizesEndsWithTheLastOne) {
 
 // --- A terminal that fails or goes away --------------------------------------
 
-// A second pty, 80x25, for zel's input or output alone; its fds are not
-// inherited unless passed on purpose.
-struct SecondPty {
-  int master = -1, slave = -1;
-  std::string slave_path;
-  SecondPty() {
-    winsize size{};
-    size.ws_col = kScreenWidth;
-    size.ws_row = kScreenHeight;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    slave_path = ptsname(master);
-  }
-  ~SecondPty() {
-    Close(master);
-    Close(slave);
-  }
-  static void Close(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-  static bool Type(std::string_view bytes, int fd) {
-    return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  }
-  // Reads what is there until nothing came for `quiet_ms`.
-  std::string Drain(int quiet_ms = 200) const {
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-      pollfd in{master, POLLIN, 0};
-      if (poll(&in, 1, quiet_ms) <= 0) return out;
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return out;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-};
-
 // How the keyboard fails, a case a line: what the figure calls it, and
 // zel's standard input as the new session's shell sets it up ("$1" is the
 // keyboard's slave; FD the master's fd, passed down to zel). The test types
@@ -761,11 +701,11 @@ TEST(HostileInput, MegabytePasteAtAPageBreak) {
   for (int i = 0; paste.size() < (1u << 20); ++i) paste += static_cast<char>('!' + i % 94);
   // What the screen must show after the paste, and after an Enter, worked
   // out before the clock starts.
-  const picture::Shot pasted = VirtualConsoleAfter(z.typed + paste);
-  const picture::Shot turned = VirtualConsoleAfter(z.typed + paste + "\r");
+  const test::Shot pasted = VirtualConsoleAfter(z.typed + paste);
+  const test::Shot turned = VirtualConsoleAfter(z.typed + paste + "\r");
   z.typed += paste + "\r";
   const CellPos echo = z.pty->Cursor();
-  const long rss_before = StatusKb(zel, "VmRSS"), peak_before = StatusKb(zel, "VmHWM");
+  const long rss_before = StatusField(zel, "VmRSS"), peak_before = StatusField(zel, "VmHWM");
 
   const auto start = Clock::now();
   ASSERT_TRUE(z.pty->Send(paste, 60000));
@@ -777,7 +717,7 @@ TEST(HostileInput, MegabytePasteAtAPageBreak) {
   ASSERT_TRUE(z.pty->Send("\r"));
   EXPECT_TRUE(z.WaitShows(turned, 60000)) << "Enter after the paste turns the page";
   const double seconds = SecondsSince(start);  // all of the paste read, and the page turned after it
-  const long rss_after = StatusKb(zel, "VmRSS"), peak_after = StatusKb(zel, "VmHWM");
+  const long rss_after = StatusField(zel, "VmRSS"), peak_after = StatusField(zel, "VmHWM");
 
   EXPECT_EQ(shown, kLineCapacity) << "the line holds 126 characters, no more";
   EXPECT_LT(peak_after - peak_before, 1024) << "peak memory grew by " << peak_after - peak_before << " kB";
@@ -816,7 +756,7 @@ TEST(HostileInput, RandomMegabyteAtTheMenu) {
   const std::string marker = "\rall read";
   Zel z(*path);
   ASSERT_TRUE(z.ShowsTyped());
-  const picture::Shot expected = VirtualConsoleAfter(bytes + marker);
+  const test::Shot expected = VirtualConsoleAfter(bytes + marker);
 
   const auto start = Clock::now();
   ASSERT_TRUE(z.pty->Send(bytes + marker, 120000));

@@ -275,7 +275,27 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
   const std::size_t at = dropin_.find(std::string("ForceCommand ") + std::string(kShippedZel) + "\n");
   if (at == std::string::npos) return failed(options.dropin + " has no line \"ForceCommand /usr/bin/zel\"");
   dropin_.replace(at + std::strlen("ForceCommand "), kShippedZel.size(), zel);
+  std::string idle = options.idle.empty() ? "" : ReadFile(options.idle);
+  if (!options.idle.empty() && idle.empty()) return failed("cannot read " + options.idle);
+  for (const auto& [from, to] : options.replace) {
+    std::string* file = nullptr;
+    std::size_t line = std::string::npos;
+    for (std::string* f : {&dropin_, &idle}) {
+      for (std::size_t i = f->find(from); i != std::string::npos && !file; i = f->find(from, i + 1)) {
+        const bool whole = (i == 0 || (*f)[i - 1] == '\n' || (*f)[i - 1] == ' ') &&
+                           (i + from.size() == f->size() || (*f)[i + from.size()] == '\n');
+        if (whole) {
+          file = f;
+          line = i;
+        }
+      }
+    }
+    if (!file) return failed("no line \"" + from + "\" in the shipped files");
+    file->replace(line, from.size(), to);
+  }
   if (!WriteFile(dir_ + "/sshd-zel.conf", dropin_)) return failed("cannot write the drop-in");
+  idle_ = !options.idle.empty();
+  if (idle_ && !WriteFile(dir_ + "/sshd-zel-idle.conf", idle)) return failed("cannot write the idle limit");
 
   const CommandResult key =
       RunCommand({kKeygen, "-q", "-t", "ed25519", "-N", "", "-C", "zel-test-host", "-f", dir_ + "/host_ed25519_key"});
@@ -313,10 +333,10 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
 }
 
 void SshServer::WriteConfigs() {
-  const std::string top =
-      "# Debian's stock sshd_config (12): the drop-ins first, then its few settings.\n"
-      "Include " +
-      dir_ + "/sshd-zel.conf\n";
+  // Debian reads sshd_config.d/*.conf in order: zel-idle.conf, zel.conf.
+  const std::string idle = idle_ ? "Include " + dir_ + "/sshd-zel-idle.conf\n" : "";
+  const std::string top = "# Debian's stock sshd_config (12): the drop-ins first, then its few settings.\n" + idle +
+                          "Include " + dir_ + "/sshd-zel.conf\n";
   std::string rest =
       "KbdInteractiveAuthentication no\n"
       "UsePAM yes\n"
@@ -343,7 +363,7 @@ void SshServer::WriteConfigs() {
   config_ = dir_ + "/sshd_config";
   bare_config_ = dir_ + "/sshd_config.bare";
   WriteFile(config_, top + rest);
-  WriteFile(bare_config_, rest);
+  WriteFile(bare_config_, idle + rest);
 
   client_config_ = dir_ + "/ssh_config";
   WriteFile(client_config_, "Host " + std::string(kHost) +
@@ -577,9 +597,8 @@ std::vector<std::string> EnvironmentOf(pid_t pid) {
 }
 
 bool Alive(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+  const char state = test::ProcState(pid);
+  return state != '?' && state != 'Z';
 }
 
 }  // namespace zel::e2e

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pty_session.hpp"
@@ -36,6 +37,13 @@ struct SshServerOptions {
   // A PAM service file to put over /etc/pam.d/sshd inside the server's
   // namespace, for trying another PAM stack; "" keeps the host's.
   std::string pam_sshd{};
+  // The server-wide idle limit as shipped (sshd-zel-idle.conf), included
+  // before the drop-in as Debian's sshd_config.d order has it; "" leaves it
+  // out.
+  std::string idle{};
+  // Lines of those files and what they become here, e.g. a limit made
+  // short for a test; each line must be in one of them, as shipped.
+  std::vector<std::pair<std::string, std::string>> replace{};
 };
 
 // One process on the host.
@@ -72,13 +80,15 @@ class SshServer {
   int Port() const { return port_; }
   pid_t Listener() const { return listener_; }
   const std::string& Dir() const { return dir_; }
-  // The drop-in as this server reads it: as shipped but for zel's path.
+  // The drop-in as this server reads it: as shipped but for zel's path
+  // (and the lines replaced).
   const std::string& Dropin() const { return dropin_; }
   // Everything sshd has logged (LogLevel VERBOSE).
   std::string Log() const;
   // `sshd -T -C user=<user>,...`: the settings sshd applies to that user's
   // connection from loopback, one "keyword value" a line. With
-  // `with_dropin` false, the same configuration without the drop-in.
+  // `with_dropin` false, the same configuration without the drop-in (but
+  // with the server-wide idle limit, which is no part of the drop-in).
   std::string EffectiveSettings(const std::string& user, bool with_dropin = true) const;
 
   // Gives the reading account a password (a crypt(3) hash), as a mistaken
@@ -98,8 +108,9 @@ class SshServer {
 
   std::string dir_;
   std::string dropin_;
+  bool idle_ = false;        // the server-wide idle limit included
   std::string config_;       // sshd_config
-  std::string bare_config_;  // the same without the drop-in
+  std::string bare_config_;  // the same without the drop-in (the idle limit kept)
   std::string client_config_;
   std::vector<std::string> settings_;
   std::string pam_sshd_;

@@ -25,27 +25,30 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
 #include "harness.hpp"
-#include "picture.hpp"
+#include "proc.hpp"
 #include "pty_session.hpp"
 #include "ssh_server.hpp"
 #include "virtual_console.hpp"
+#include "walkthrough.hpp"
 #include "zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
 
-using picture::Stroke;
 using test::Clock;
+using test::CpuMs;
 using test::Figure;
 using test::KeyBytes;
+using test::Stroke;
 
-using picture::kEnter;
-using picture::kLeft;
-using picture::kRight;
+using test::kEnter;
+using test::kLeft;
+using test::kRight;
 constexpr std::string_view kSsh = "/usr/bin/ssh";
 constexpr std::string_view kNoTerminal = "zel: standard input and output must be a terminal";
 
@@ -55,20 +58,30 @@ double MsSince(Clock::time_point start) {
 
 // The server for one test, or the test is skipped (only where sshd cannot
 // run at all) or fails.
-#define START_SERVER(server, ...)                                             \
-  SshServer::Started started_##server = StartServer({__VA_ARGS__});           \
+#define START_SERVER(server, ...) START_SERVER_REPLACING(server, {}, __VA_ARGS__)
+// The same with lines of the shipped files replaced: {from, to}, ...
+#define START_SERVER_REPLACING(server, replace, ...)                          \
+  SshServer::Started started_##server = StartServer({__VA_ARGS__}, replace);  \
   if (started_##server.unavailable) GTEST_SKIP() << started_##server.why_not; \
   ASSERT_TRUE(started_##server.server) << started_##server.why_not;           \
   SshServer& server = *started_##server.server
 
-SshServer::Started StartServer(std::vector<std::string> settings) {
+using Replacements = std::vector<std::pair<std::string, std::string>>;
+
+// The server with the drop-in and the server-wide idle limit as shipped.
+SshServer::Started StartServer(std::vector<std::string> settings, Replacements replace = {}) {
   const auto zel = FindProgram(ZEL_BUILT_BINARY);
   if (!zel) {
     SshServer::Started none;
     none.why_not = std::string("zel is not built at ") + ZEL_BUILT_BINARY;
     return none;
   }
-  return SshServer::Start({*zel, ZEL_SSHD_DROPIN, std::move(settings)});
+  return SshServer::Start({.zel = *zel,
+                           .dropin = ZEL_SSHD_DROPIN,
+                           .settings = std::move(settings),
+                           .pam_sshd = "",
+                           .idle = ZEL_SSHD_IDLE,
+                           .replace = std::move(replace)});
 }
 
 // A reader: `ssh -tt` in an 80x25 terminal, and the keys typed so far.
@@ -104,22 +117,23 @@ struct Reader {
     return Reach(std::span<const Stroke>(keys.begin(), keys.size()), timeout_ms);
   }
   std::string Showing(int timeout_ms = 10000) {
-    const picture::Shot want = test::VirtualConsoleAfter(typed);
+    const test::Shot want = test::VirtualConsoleAfter(typed);
     pty->WaitFor([&](const PtySession& s) { return test::Matches(s.Seen(), want); }, timeout_ms);
     return test::Differences(pty->Seen(), want);
   }
   pid_t Zel() const { return ZelOfClient(server, pty->Pid()); }
 };
 
-// The three kinds of wait, and the keys that lead there from the start.
+// The three kinds of wait, and the keys that lead there from the start
+// along the walkthrough.
 struct Wait {
   const char* name;
   std::vector<Stroke> keys;
 };
 const Wait kWaits[] = {
-    {"menu", {kRight}},
-    {"page break", {kEnter, kEnter}},                // "News", its first page
-    {"end wait", {kEnter, kEnter, kEnter, kEnter}},  // its last page
+    {"menu", test::KeysOfSteps(1)},                                               // a highlight moved
+    {"page break", test::KeysOfSteps(test::FirstStepAt(test::Wait::PageBreak))},  // "Hacking Internet", its first page
+    {"end wait", test::KeysOfSteps(test::FirstStepAt(test::Wait::EndWait))},      // its last page
 };
 
 // `program` and its arguments.
@@ -153,8 +167,13 @@ TEST(Sshd, TheDropInChangesOnlyTheReadingAccount) {
         std::string("allowagentforwarding no"), std::string("x11forwarding no"), std::string("permittunnel no"),
         std::string("permitopen none"), std::string("permitlisten none"), std::string("permituserrc no"),
         std::string("authenticationmethods none"), std::string("permitemptypasswords yes"),
-        std::string("maxsessions 1"), std::string("channeltimeout session:*=1h")}) {
+        std::string("maxsessions 1"), std::string("unusedconnectiontimeout 10"), std::string("clientaliveinterval 10"),
+        std::string("clientalivecountmax 2")}) {
     EXPECT_NE(reader.find("\n" + line + "\n"), std::string::npos) << line << "\n" << reader;
+  }
+  // The idle limit is server-wide, as the page says: every account has it.
+  for (const char* user : {"zel", "root"}) {
+    EXPECT_NE(server.EffectiveSettings(user).find("\nchanneltimeout session:*=1h\n"), std::string::npos) << user;
   }
   // One environment variable, which no client sends: not Debian's LANG LC_*.
   EXPECT_EQ(Lines(reader, "acceptenv "), std::vector<std::string>{"acceptenv ZEL_ACCEPTS_NO_VARIABLES"});
@@ -187,9 +206,10 @@ TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
   START_SERVER(server);
   const auto start = Clock::now();
   Reader reader(server);
-  for (const picture::Scene& scene : picture::kWalkthrough) {
+  for (std::size_t i = 0; i < test::kScenes.size(); ++i) {
+    const test::Scene& scene = test::kScenes[i];
     SCOPED_TRACE(std::string(scene.name));
-    const std::string differences = reader.Reach(scene.keys);
+    const std::string differences = reader.Reach(test::KeysIntoScene(i));
     ASSERT_EQ(differences, "") << scene.title;
     if (scene.name == std::string_view("title"))
       Figure("ssh -tt to the title screen", std::to_string(MsSince(start)) + " ms");
@@ -314,6 +334,9 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
   // With a terminal, the command asked for is zel all the same.
   Reader reader(server, {}, {}, {"cat", "/etc/passwd"});
   EXPECT_EQ(reader.Reach({}), "");
+  // ...which sshd hands on in SSH_ORIGINAL_COMMAND, as the page lists it.
+  const std::vector<std::string> env = EnvironmentOf(reader.Zel());
+  EXPECT_NE(std::find(env.begin(), env.end(), "SSH_ORIGINAL_COMMAND=cat /etc/passwd"), env.end());
   ASSERT_TRUE(reader.pty->Send("\x1b"));
   EXPECT_EQ(reader.pty->WaitExit(), 0);
   // sshd's log: every session it started ran the configured command.
@@ -498,20 +521,6 @@ TEST(NothingButZel, NoEnvironmentFromTheClient) {
 
 // --- A client cut off ------------------------------------------------------------------
 
-// CPU time (user + system) of a process, in ms; -1 once it has gone.
-double CpuMs(pid_t pid) {
-  const std::string text = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::stol(field);
-  }
-  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // The reader's ssh is killed: its connection closes without a word from
 // it. sshd closes zel's terminal, zel ends on the hangup within a second,
 // and the session's sshd processes follow; nothing is left, nothing spins.
@@ -525,14 +534,14 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     ASSERT_GT(zel, 0);
     const std::vector<pid_t> session = SessionOf(server, zel);
     ASSERT_EQ(session.size(), 3u) << "zel, sshd's unprivileged child and its monitor";
-    std::vector<double> cpu_before;
+    std::vector<long> cpu_before;
     for (const pid_t p : session) cpu_before.push_back(CpuMs(p));
 
     const auto start = Clock::now();
     reader.pty->Signal(SIGKILL);
-    std::vector<double> cpu_last = cpu_before;
+    std::vector<long> cpu_last = cpu_before;
     auto gone = [&](pid_t p) {
-      const double cpu = CpuMs(p);
+      const long cpu = CpuMs(p);
       if (cpu >= 0)
         cpu_last[static_cast<std::size_t>(std::find(session.begin(), session.end(), p) - session.begin())] = cpu;
       return !Alive(p);
@@ -546,18 +555,64 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     const double all_ms = MsSince(start);
     // An ended process stays a zombie below the listener until sshd reaps it.
     EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "sshd reaps no session";
-    double spent = 0;
+    long spent = 0;
     for (std::size_t i = 0; i < session.size(); ++i) spent += cpu_last[i] - cpu_before[i];
     EXPECT_LT(spent, 200) << "CPU time of the session's processes after the cut, ms";
     char text[120];
-    std::snprintf(text, sizeof text, "zel gone after %.0f ms, the whole session after %.0f ms, %.0f ms CPU", zel_ms,
+    std::snprintf(text, sizeof text, "zel gone after %.0f ms, the whole session after %.0f ms, %ld ms CPU", zel_ms,
                   all_ms, spent);
     Figure(std::string("client killed at the ") + wait.name, text);
   }
   // The server is idle again: no CPU burnt while nobody reads.
-  const double before = CpuMs(server.Listener());
+  const long before = CpuMs(server.Listener());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_LT(CpuMs(server.Listener()) - before, 20) << "sshd's listener spins";
+}
+
+// --- Idle readers and dead links --------------------------------------------------
+
+// The shipped idle limit made 2 s: a reader who types now and then stays
+// for several times the limit; one who types nothing is let go, and
+// nothing of the session is left.
+TEST(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
+  START_SERVER_REPLACING(server, (Replacements{{"ChannelTimeout session:*=1h", "ChannelTimeout session:*=2s"}}));
+  Reader reader(server);
+  ASSERT_EQ(reader.Reach({}), "");
+  const pid_t zel = reader.Zel();
+  ASSERT_GT(zel, 0);
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(reader.Reach({i % 2 == 0 ? kRight : kLeft}), "") << "key " << i + 1;
+  }
+  EXPECT_TRUE(Alive(zel)) << "a reader typing every 0.5 s was let go within 5 s";
+  const auto start = Clock::now();
+  EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel); }, 30000, 20)) << "an idle reader still connected after 30 s";
+  Figure("idle reader let go, limit 2 s", std::to_string(static_cast<int>(MsSince(start))) + " ms after the last key");
+  EXPECT_TRUE(reader.pty->WaitExit(5000).has_value()) << "the client still runs";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+      << "processes of the session are left";
+}
+
+// A link that died without a word: the client is stopped (SIGSTOP), so its
+// machine still acknowledges every packet but nothing answers sshd's
+// probes. With the shipped count and the interval made 1 s, sshd gives up
+// after 2 x 1 s x (2 + 1) on OpenSSH 9.2 (the drop-in's comment: 60 s as
+// shipped), closes the terminal, and zel ends.
+TEST(CutOff, ADeadLinkIsFoundAndTheSessionEnds) {
+  START_SERVER_REPLACING(server, (Replacements{{"ClientAliveInterval 10s", "ClientAliveInterval 1s"}}));
+  Reader reader(server);
+  ASSERT_EQ(reader.Reach(kWaits[1].keys), "");
+  const pid_t zel = reader.Zel();
+  ASSERT_GT(zel, 0);
+  const auto start = Clock::now();
+  reader.pty->Signal(SIGSTOP);
+  EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel); }, 30000, 20)) << "zel still runs 30 s after the link died";
+  Figure("dead link found, interval 1 s, count 2", std::to_string(static_cast<int>(MsSince(start))) + " ms");
+  EXPECT_NE(server.Log().find("Timeout, client not responding"), std::string::npos) << server.Log();
+  reader.pty->Signal(SIGCONT);
+  EXPECT_TRUE(reader.pty->WaitExit(5000).has_value()) << "the client still runs";
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+      << "processes of the session are left";
 }
 
 // --- Hostile clients ----------------------------------------------------------------

@@ -31,37 +31,36 @@
 
 #include "cell_pixels.hpp"
 #include "console/cp437.hpp"
+#include "console/vga_palette.hpp"
 #include "environment.hpp"
 #include "harness.hpp"
-#include "picture.hpp"
 #include "processes.hpp"
 #include "pty_session.hpp"
+#include "screen_shot.hpp"
 #include "seen_screen.hpp"
 #include "sgr_screen.hpp"
+#include "walkthrough.hpp"
 #include "xwd.hpp"
 
 namespace zel::e2e {
 namespace {
 
-using picture::kWalkthrough;
-using picture::Shot;
-using picture::Stroke;
 using namespace zel::test;  // the harness: processes, files, waiting, screens
 
 // ---- The harness ----
 
-// What each terminal is sent for a key, a key a line; Text is typed as it is.
+// What tmux and X are told for a key, a key a line; Text is typed as it is.
+// (GNU screen is sent its bytes: KeyBytes.)
 struct KeyNames {
   Stroke::Kind kind;
   std::string_view tmux;     // a key name of tmux's send-keys
-  std::string_view screen;   // the bytes xterm sends in keypad mode, as screen's outer terminal is
   std::string_view xdotool;  // an X keysym
 };
 constexpr KeyNames kKeyNames[] = {
-    {Stroke::Right, "Right", "\x1bOC", "Right"},
-    {Stroke::Left, "Left", "\x1bOD", "Left"},
-    {Stroke::Enter, "Enter", "\r", "Return"},
-    {Stroke::Esc, "Escape", "\x1b", "Escape"},
+    {Stroke::Right, "Right", "Right"},
+    {Stroke::Left, "Left", "Left"},
+    {Stroke::Enter, "Enter", "Return"},
+    {Stroke::Esc, "Escape", "Escape"},
 };
 
 const KeyNames& NamesOf(const Stroke& key) {
@@ -89,10 +88,10 @@ test::CellPos CursorOf(const Shot& shot) {
 // after every key so far; at the end zel's exit status must be the console's.
 void Walk(TerminalUnderTest& terminal, int first_timeout_ms = 10000) {
   std::optional<int> want_status;
-  for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
-    const picture::Scene& scene = kWalkthrough[i];
-    for (const Stroke& key : scene.keys) terminal.Press(key);
-    const Shot want = picture::RunReaderWith(picture::KeysUpTo(i));
+  for (std::size_t i = 0; i < kScenes.size(); ++i) {
+    const Scene& scene = kScenes[i];
+    for (const Stroke& key : KeysIntoScene(i)) terminal.Press(key);
+    const Shot want = VirtualConsoleAfter(KeysToScene(i));
     want_status = want.exit_status;
     std::string differences;
     const bool shown = WaitUntil([&] { return (differences = terminal.Differences(want)).empty(); },
@@ -200,7 +199,8 @@ struct GnuScreen final : TerminalUnderTest {
     if (pty) Run({"screen", "-S", "zel", "-X", "quit"}, Env());
   }
 
-  void Press(const Stroke& key) override { pty->Send(key.kind == Stroke::Text ? key.text : NamesOf(key).screen); }
+  // The bytes xterm sends in application mode, as screen's outer terminal is.
+  void Press(const Stroke& key) override { pty->Send(KeyBytes(key, CursorKeys::Application)); }
 
   // screen's own copy of the window, checked row by row. It holds one byte
   // a cell, the low byte of the code point (U+2584 comes out as 0x84), and
@@ -329,7 +329,7 @@ struct Xterm final : TerminalUnderTest {
     for (int i = 0; i < 16; ++i) {
       char resource[40];
       std::snprintf(resource, sizeof resource, "XTerm*color%d: #%06X", i,
-                    picture::kVgaPalette[static_cast<std::size_t>(test::PcFromAnsi(i))]);
+                    kVgaPalette[static_cast<std::size_t>(test::PcFromAnsi(i))]);
       args.insert(args.end(), {"-xrm", resource});
     }
     args.push_back("-e");
@@ -362,7 +362,7 @@ struct Xterm final : TerminalUnderTest {
     std::string error;
     const auto image = test::ReadXwd(shot.out, error);
     if (!image) return "  " + error;
-    return test::PixelDifferences(*image, want.cells, CursorOf(want), picture::kVgaPalette);
+    return test::PixelDifferences(*image, want.cells, CursorOf(want), kVgaPalette);
   }
   std::optional<int> ExitStatus() override { return StatusIn(status_file); }
 };

@@ -2,6 +2,8 @@
 // real terminal shows must be what the virtual console holds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -9,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "console_fixture.hpp"
-#include "content/issue.hpp"
+#include "key_bytes.hpp"
+#include "walkthrough.hpp"
 #include "zel_session.hpp"
 
 namespace zel::e2e {
@@ -70,10 +72,16 @@ TEST(Terminal, CtrlCEndsWith255AndCaretC) {
   EXPECT_EQ(z.pty->Modes(), z.Before());
 }
 
+// The refusal of a session with no controlling terminal: what happened,
+// and the ways that give zel one.
+const std::vector<std::string> kNoControllingTerminal = {"no controlling terminal of its own", "su --pty",
+                                                         "runuser -u USER zel", "su -s /usr/bin/zel USER"};
+
 // A terminal zel cannot use: status 1, a message that says why (and what
 // to do), and the terminal's modes untouched.
 TEST(Terminal, RefusesATerminalItCannotUse) {
   REQUIRE_ZEL(path);
+  const SecondPty other;
   struct Refusal {
     const char* what;
     std::string program;
@@ -86,9 +94,19 @@ TEST(Terminal, RefusesATerminalItCannotUse) {
       // A serial line or an unsized pty.
       {"no size", "/bin/sh", {"-c", "stty rows 0 cols 0; exec \"$0\"", *path}, {}, {"no size", "stty rows 25 cols 80"}},
       // A session without a controlling terminal, reading the shell's: keys
-      // would go to one or the other.
-      {"under setsid", "setsid", {"-w", *path}, {}, {"controlling terminal", "setsid"}},
+      // would go to one or the other. su and runuser with -c start the
+      // command so, in a session of its own; the ways that keep it on a
+      // terminal of its own are named.
+      {"under setsid, as su -c starts a command", "setsid", {"-w", *path}, {}, kNoControllingTerminal},
+      // A session whose controlling terminal is the pty under test, with
+      // zel's standard input and output a terminal of another session's.
+      {"reading another terminal than its session's",
+       "/bin/sh",
+       {"-c", "exec \"$0\" <\"$1\" >\"$1\"", *path, other.slave_path},
+       {},
+       {"standard input is not the controlling terminal of zel's session", "on its own terminal"}},
   };
+  ASSERT_FALSE(other.slave_path.empty());
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.what);
     PtySession pty(r.program, r.args, r.options);
@@ -97,39 +115,60 @@ TEST(Terminal, RefusesATerminalItCannotUse) {
     for (const std::string& part : r.message) EXPECT_NE(pty.Output().find(part), std::string::npos) << pty.Output();
     EXPECT_EQ(pty.Output().find('\x1b'), std::string::npos) << "no mode changed";
     EXPECT_EQ(pty.Modes(), before);
+    if (r.message == kNoControllingTerminal) {
+      EXPECT_EQ(pty.Output().find("standard input is not"), std::string::npos) << pty.Output();
+    }
   }
 }
 
-// Every page of every article, read through in the real terminal, against
-// the virtual console at the same point. A step a line: the keys, and the
-// screen they lead to.
-struct Step {
-  std::string keys;
-  std::string screen;
-};
-std::vector<Step> EveryPage() {
-  std::vector<Step> steps;
-  for (int article = 1; article <= kArticles; ++article) {
-    const std::string name = "article " + std::to_string(article);
-    // The first pass starts with nothing highlighted; after an article the
-    // end key ("x") has highlighted "News" on the new title screen.
-    steps.push_back({std::string(static_cast<std::size_t>(article == 1 ? 1 : article - 1), 'M') + "\r", name});
-    const std::size_t pages = kIssue.articles[static_cast<std::size_t>(article - 1)].pages.size();
-    for (std::size_t page = 2; page <= pages; ++page)
-      steps.push_back({"line\r", name + ", page " + std::to_string(page)});
-    steps.push_back({"x", "the title screen after " + name});
+// What the refusal under su -c names, as root runs it for another account:
+// su and runuser with -c are refused so, and the ways around it each give
+// the reader on the terminal.
+TEST(Terminal, SuDashCIsRefusedAndTheWaysAroundItWork) {
+  REQUIRE_ZEL(path);
+  if (geteuid() != 0) GTEST_SKIP() << "su and runuser to another account need root";
+  const std::string account = "nobody";
+  const std::string shell_command = "exec " + *path;
+  struct Way {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    bool refused;
+  };
+  const Way ways[] = {
+      {"su -s /bin/sh -c", "su", {"-s", "/bin/sh", "-c", shell_command, account}, true},
+      {"runuser -s /bin/sh -c", "runuser", {"-s", "/bin/sh", "-c", shell_command, account}, true},
+      {"su --pty", "su", {"--pty", "-s", "/bin/sh", "-c", shell_command, account}, false},
+      {"runuser -u", "runuser", {"-u", account, "--", *path}, false},
+      {"su -s zel", "su", {"-s", *path, account}, false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    if (way.refused) {
+      PtySession pty(way.program, way.args);
+      EXPECT_EQ(pty.WaitExit(), 1);
+      for (const std::string& part : kNoControllingTerminal)
+        EXPECT_NE(pty.Output().find(part), std::string::npos) << pty.Output();
+    } else {
+      ZelSession z(way.program, way.args);
+      EXPECT_TRUE(z.Reach(""));
+      ASSERT_TRUE(z.pty->Send("\x1b"));
+      EXPECT_EQ(z.pty->WaitExit(), 0);
+    }
   }
-  return steps;
 }
 
+// The walkthrough, every page of every article, read through in the real
+// terminal a step at a time, against the virtual console at the same point;
+// its last step, Esc, ends it.
 TEST(Terminal, EveryPageOfEveryArticle) {
   START_ZEL(z);
-  for (const Step& step : EveryPage()) {
-    SCOPED_TRACE(step.screen);
-    Press(z, step.keys);
+  for (std::size_t step = 0; step + 1 < test::kWalkthrough.size(); ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    Press(z, test::KeyBytes(test::kWalkthrough[step].keys));
     EXPECT_TRUE(z.Shows());
   }
-  ASSERT_TRUE(z.pty->Send("\x1b"));
+  ASSERT_TRUE(z.pty->Send(test::KeyBytes(test::kWalkthrough.back().keys)));
   EXPECT_EQ(z.pty->WaitExit(), 0);
   EXPECT_EQ(z.pty->Modes(), z.Before());
 }

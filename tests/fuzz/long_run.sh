@@ -15,7 +15,7 @@ seconds=${1:-1800}
 build=${2:-build/fuzz}
 
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target fuzzers -j "$(nproc)"
+cmake --build "$build" --target zel_fuzzers -j "$(nproc)"
 
 fuzzers=(key_decoder line_editor reader)
 pids=()
@@ -26,7 +26,7 @@ for name in "${fuzzers[@]}"; do
   mkdir -p "$corpus"
   seeds=()  # read only; the first corpus folder is the one a fuzzer adds to
   [[ -d tests/fuzz/corpus/$name ]] && seeds=("tests/fuzz/corpus/$name")
-  "$build/tests/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/tests/fuzz/zel_${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 "${dict[@]}" -artifact_prefix="$corpus-" \
     "$corpus" "${seeds[@]}" >"$corpus.log" 2>&1 &
   pids+=($!)

@@ -34,7 +34,7 @@ End Run(const std::uint8_t* data, std::size_t size, bool byte_reads) {
   terminal.Play(data, size, byte_reads);
   auto console = std::make_unique<Console>(terminal);
   Console& c = *console;
-  TerminalStream stream;
+  test::TerminalStream stream;
   terminal.before_read = [&] { RequireCursorInWindow(c); };
   terminal.write = [&](std::string_view frame) {
     RequireCursorInWindow(c);

@@ -9,31 +9,12 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/keys.hpp"
 #include "console/renderer.hpp"
 #include "console/virtual_terminal.hpp"
+#include "key_bytes.hpp"
+#include "run_program.hpp"
 
 namespace zel::test {
-
-// The bytes a terminal sends for keys (the key codes a read gives are
-// named in console/keys.hpp).
-inline constexpr std::string_view kLeftArrowBytes = "\x1b[D";
-inline constexpr std::string_view kRightArrowBytes = "\x1b[C";
-inline constexpr std::string_view kUpArrowBytes = "\x1b[A";
-inline constexpr std::string_view kDownArrowBytes = "\x1b[B";
-inline constexpr std::string_view kEnterBytes = "\r";
-inline constexpr std::string_view kEscBytes = "\x1b";
-inline constexpr std::string_view kCtrlCBytes = "\x03";
-
-// The byte a key that is a character of its own sends: its code.
-inline std::string Byte(key::Char code) { return std::string(1, static_cast<char>(code)); }
-
-// `bytes` typed `n` times in one burst.
-inline std::string Times(std::string_view bytes, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += bytes;
-  return s;
-}
 
 // A console on a scripted terminal: keys typed into the terminal, the
 // console's screen read back (ScreenText, MatchesGolden below).
@@ -68,27 +49,6 @@ struct ConsoleFixture {
  private:
   std::unique_ptr<Console> console_;
 };
-
-// How a run of the program ended.
-struct Outcome {
-  enum Kind { Exited, Waiting } kind;  // Waiting: for more input than was typed
-  int status = 0;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-inline constexpr Outcome kWaiting{Outcome::Waiting, 0};
-inline Outcome ExitedWith(int status) { return {Outcome::Exited, status}; }
-
-template <typename F>
-Outcome RunProgram(F&& body) {
-  try {
-    body();
-  } catch (const ProgramExit& exit) {
-    return ExitedWith(exit.status);
-  } catch (const VirtualTerminal::InputExhausted&) {
-    return kWaiting;
-  }
-  return ExitedWith(-1);  // returned normally
-}
 
 // 25 rows of 80 glyphs, each closed by '|'.
 std::string ScreenText(const Screen& cells);

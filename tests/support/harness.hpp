@@ -8,13 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "proc.hpp"  // ReadFile
+
 namespace zel::test {
 
 using Clock = std::chrono::steady_clock;
 
-// The whole file; "" when it cannot be read, also when a read fails part way
-// (as for a /proc file of a process that ended meanwhile).
-std::string ReadFile(const std::string& path);
 // `name` found in $PATH; "" when it is not there.
 std::string Which(const std::string& name);
 // Waits until `done` holds, looking every `every_ms`; false at `timeout_ms`.

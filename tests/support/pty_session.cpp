@@ -345,4 +345,40 @@ std::string PtySession::ScreenText() const {
   return text;
 }
 
+SecondPty::SecondPty() {
+  winsize size{};
+  size.ws_col = kScreenWidth;
+  size.ws_row = kScreenHeight;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  slave_path = ptsname(master);
+}
+
+SecondPty::~SecondPty() {
+  Close(master);
+  Close(slave);
+}
+
+void SecondPty::Close(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+bool SecondPty::Type(std::string_view bytes, int fd) {
+  return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string SecondPty::Drain(int quiet_ms) const {
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    pollfd in{master, POLLIN, 0};
+    if (poll(&in, 1, quiet_ms) <= 0) return out;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return out;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace zel::test

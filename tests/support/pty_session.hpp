@@ -151,6 +151,22 @@ class PtySession {
   std::string to_master_;  // typed input and the emulator's replies, not yet written
 };
 
+// A second pty, 80x25, that no session has as its controlling terminal:
+// for a program's input or output alone. Its fds are not inherited unless
+// passed on purpose.
+struct SecondPty {
+  int master = -1, slave = -1;
+  std::string slave_path;  // empty when no pty could be made
+  SecondPty();
+  ~SecondPty();
+  SecondPty(const SecondPty&) = delete;
+  SecondPty& operator=(const SecondPty&) = delete;
+  static void Close(int& fd);
+  static bool Type(std::string_view bytes, int fd);
+  // Reads what is there until nothing came for `quiet_ms`.
+  std::string Drain(int quiet_ms = 200) const;
+};
+
 }  // namespace zel::test
 
 // The end-to-end tests' own namespace sees the launcher as its own.
@@ -162,4 +178,5 @@ using test::kDefaultColor;
 using test::kOtherColor;
 using test::PtyOptions;
 using test::PtySession;
+using test::SecondPty;
 }  // namespace zel::e2e

@@ -153,7 +153,7 @@ TEST(VtermScreen, ShowsWhatTheRendererDrew) {
   ConsoleFixture fixture;
   fixture.Type("\x1b[C");  // the title screen, then a frame that moves the highlight to red
   EXPECT_EQ(RunProgram([&] { RunReader(fixture.console()); }), kWaiting);
-  const picture::Shot want = VirtualConsoleAfter("\x1b[C");
+  const Shot want = VirtualConsoleAfter("\x1b[C");
   ASSERT_EQ(ScreenText(want.cells), ScreenText(fixture.console()));
   const std::string& frames = fixture.terminal.output;
   for (const std::size_t chunk : {frames.size(), std::size_t{1}, std::size_t{7}}) {

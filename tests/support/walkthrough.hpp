@@ -1,48 +1,54 @@
-// A walk through the whole reader: the title screen, the menu, every page
-// of every article, each end wait and the title screen after it, and Esc at
-// the menu to end.
+// The walkthrough: one walk through the whole reader that the tests, the
+// benchmarks and the picture tool take. From the title screen it opens
+// "Hacking Internet", "Beating CallBack" and "News" from the menu in turn,
+// reads every page of each, and ends with Esc at the last end wait; the
+// README's pictures are screens along the way (kScenes).
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "console_fixture.hpp"
+#include "console/virtual_terminal.hpp"
+#include "key_bytes.hpp"
 
 namespace zel::test {
 
+// The kinds of wait: the menu and the end wait read a key, a page break a line.
 enum class Wait { Menu, PageBreak, EndWait };
 
-// Keys that answer the wait the reader is at.
+// The wait the reader is at, and the keys that answer it.
 struct Step {
-  std::string_view keys;
+  std::span<const Stroke> keys;
   Wait wait;
 };
+// Each step leads to the next wait; the last one ends the reader.
+extern const std::array<Step, 21> kWalkthrough;
 
-// Every page of every article, then Esc at the menu.
-inline const std::vector<Step> kWalkthrough = [] {
-  std::vector<Step> steps = {{kEnterBytes, Wait::Menu}, {kEnterBytes, Wait::Menu}};  // News, open it
-  const auto article = [&](int breaks, std::string_view end_key) {
-    for (int i = 0; i < breaks; ++i) steps.push_back({kEnterBytes, Wait::PageBreak});
-    steps.push_back({end_key, Wait::EndWait});  // left for the menu
-  };
-  article(2, kRightArrowBytes);  // the menu reads Right: News, then Hacking Internet
-  steps.push_back({kEnterBytes, Wait::Menu});
-  article(5, kRightArrowBytes);
-  steps.push_back({kRightArrowBytes, Wait::Menu});  // Beating CallBack
-  steps.push_back({kEnterBytes, Wait::Menu});
-  article(3, "x");  // News
-  steps.push_back({kEscBytes, Wait::Menu});
-  return steps;
-}();
+// The keys of the walkthrough's first `count` steps.
+std::vector<Stroke> KeysOfSteps(std::size_t count);
+// The first `count` steps typed into a scripted terminal, each after a pause
+// so that the reader shows a frame at every wait.
+void TypeSteps(VirtualTerminal& terminal, std::size_t count);
+// The first step at a wait of that kind (the keys before it lead there).
+std::size_t FirstStepAt(Wait wait);
 
-// Types the first `count` steps, each after a pause so that the reader
-// shows a frame at every wait; the last Esc times out on a pause.
-inline void TypeSteps(ConsoleFixture& fixture, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    fixture.terminal.Pause();
-    fixture.Type(kWalkthrough[i].keys);
-  }
-  fixture.terminal.Pause();
-}
+// A screen along the walkthrough that the documentation shows: the one after
+// its first `steps` steps.
+struct Scene {
+  std::string_view name;  // the picture's file name, without ".svg"
+  std::string_view title;
+  std::size_t steps;
+};
+// Title screen, a highlight move, a page of each article (the last one the
+// end wait), and the screen left after Esc.
+extern const std::array<Scene, 6> kScenes;
+
+// Every key from the start up to scene `index`, and only those since the
+// scene before it.
+std::vector<Stroke> KeysToScene(std::size_t index);
+std::vector<Stroke> KeysIntoScene(std::size_t index);
 
 }  // namespace zel::test

@@ -3,7 +3,7 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include "fuzz/terminal_stream.hpp"
+#include "terminal_stream.hpp"
 
 namespace zel::test {
 
@@ -37,7 +37,7 @@ ZelSession::ZelSession(const std::string& program, std::vector<std::string> args
   return WaitShows(VirtualConsoleAfter(typed), timeout_ms);
 }
 
-::testing::AssertionResult ZelSession::WaitShows(const picture::Shot& want, int timeout_ms) {
+::testing::AssertionResult ZelSession::WaitShows(const Shot& want, int timeout_ms) {
   pty->WaitFor([&](const PtySession& s) { return Matches(s.Seen(), want); }, timeout_ms);
   return test::Shows(pty->Seen(), want);
 }
@@ -45,7 +45,7 @@ ZelSession::ZelSession(const std::string& program, std::vector<std::string> args
 ::testing::AssertionResult ZelSession::Shows() const { return test::Shows(pty->Seen(), VirtualConsoleAfter(typed)); }
 
 ::testing::AssertionResult CleanStream(const std::string& output, bool track) {
-  fuzz::TerminalStream stream(track);
+  test::TerminalStream stream(track);
   if (stream.Feed(output)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << stream.Fault();
 }

@@ -43,13 +43,13 @@ struct ZelSession {
   // Waits until the terminal shows the virtual console after `typed`.
   ::testing::AssertionResult ShowsTyped(int timeout_ms = 10000);
   // Waits until the terminal shows `want`.
-  ::testing::AssertionResult WaitShows(const picture::Shot& want, int timeout_ms = 10000);
+  ::testing::AssertionResult WaitShows(const Shot& want, int timeout_ms = 10000);
   // Whether it shows the virtual console after `typed` now.
   ::testing::AssertionResult Shows() const;
 };
 
 // Everything written is text and zel's own control sequences
-// (fuzz/terminal_stream.hpp); with `track`, nothing lands outside 80x25
+// (terminal_stream.hpp); with `track`, nothing lands outside 80x25
 // either.
 ::testing::AssertionResult CleanStream(const std::string& output, bool track = true);
 

@@ -32,24 +32,26 @@
 #include <thread>
 #include <vector>
 
+#include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "console_fixture.hpp"
 #include "harness.hpp"
-#include "picture.hpp"
+#include "key_bytes.hpp"
 #include "processes.hpp"
 #include "pty_session.hpp"
 #include "virtual_console.hpp"
+#include "walkthrough.hpp"
 
 extern char** environ;
 
 namespace zel::vt {
 namespace {
 
-using picture::kWalkthrough;
-using picture::Stroke;
 using test::Clock;
+using test::kScenes;
 using test::ReadFile;
 using test::SecondsSince;
+using test::Shot;
+using test::Stroke;
 using test::WaitUntil;
 using test::Which;
 
@@ -199,7 +201,7 @@ test::SeenScreen Seen(const VcsaScreen& vcsa) {
 
 // How the console differs from the virtual console; "" when it shows what
 // the virtual console holds.
-std::string Differences(const VcsaScreen& seen, const picture::Shot& want) {
+std::string Differences(const VcsaScreen& seen, const Shot& want) {
   if (seen.rows != kScreenHeight || seen.cols != kScreenWidth) {
     return "  the console is " + std::to_string(seen.cols) + "x" + std::to_string(seen.rows) + ", not 80x25\n";
   }
@@ -435,7 +437,7 @@ const Guest& TheGuest() {
 
 // Reads the console until it shows `want` or `timeout_ms` runs out: "" when
 // it did, else how it differs.
-std::string AwaitScreen(Machine& machine, const picture::Shot& want, int timeout_ms) {
+std::string AwaitScreen(Machine& machine, const Shot& want, int timeout_ms) {
   std::string differences = "  no screen came over the serial line\n";
   WaitUntil(
       [&] {
@@ -470,10 +472,10 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
 
   const auto walk = Clock::now();
   std::optional<int> want_status;
-  for (std::size_t i = 0; i < kWalkthrough.size(); ++i) {
-    const picture::Scene& scene = kWalkthrough[i];
-    for (const Stroke& key : scene.keys) ASSERT_TRUE(machine->Press(key)) << "qemu took no key";
-    const picture::Shot want = test::VirtualConsoleAfter(picture::KeysUpTo(i));
+  for (std::size_t i = 0; i < kScenes.size(); ++i) {
+    const test::Scene& scene = kScenes[i];
+    for (const Stroke& key : test::KeysIntoScene(i)) ASSERT_TRUE(machine->Press(key)) << "qemu took no key";
+    const Shot want = test::VirtualConsoleAfter(test::KeysToScene(i));
     want_status = want.exit_status;
     const std::string differences = AwaitScreen(*machine, want, i == 0 ? kFirstScreenTimeoutMs : kScreenTimeoutMs);
     // Later steps still run: each shows what the console makes of its screen.
@@ -508,14 +510,11 @@ TEST(LinuxConsole, CtrlPauseIsCtrlBreakAtEveryWaitWhateverAnEarlierProgramLeft) 
       {"the menu", "\\033%@", {}, {}},
       // With NumLock off the keypad's 6 is Right: at the menu it goes on to
       // the second item, at a page break it types nothing.
-      {"a page break",
-       "\\033=",
-       {{"kp_6"}, {"kp_enter"}, {"kp_6"}},
-       {picture::kRight, picture::kEnter, picture::kRight}},
+      {"a page break", "\\033=", {{"kp_6"}, {"kp_enter"}, {"kp_6"}}, {test::kRight, test::kEnter, test::kRight}},
       {"the end wait",
        "\\033%@\\033=",
        {{"ret"}, {"ret"}, {"ret"}, {"ret"}},
-       {picture::kEnter, picture::kEnter, picture::kEnter, picture::kEnter}},
+       {test::kEnter, test::kEnter, test::kEnter, test::kEnter}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.wait << ", left " << c.left);
@@ -527,7 +526,7 @@ TEST(LinuxConsole, CtrlPauseIsCtrlBreakAtEveryWaitWhateverAnEarlierProgramLeft) 
     ASSERT_TRUE(machine.Chord({"ctrl", "pause"})) << "qemu took no key";
     std::vector<Stroke> then_break = c.keys;
     then_break.push_back({Stroke::Text, test::kCtrlCBytes});
-    const picture::Shot broken = test::VirtualConsoleAfter(then_break);
+    const Shot broken = test::VirtualConsoleAfter(then_break);
     ASSERT_EQ(broken.exit_status, kBreakStatus);
     EXPECT_EQ(AwaitScreen(machine, broken, kScreenTimeoutMs), "");
     std::optional<int> status;

@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-namespace zel::fuzz {
+namespace zel::test {
 
 class TerminalStream {
  public:
@@ -220,4 +220,4 @@ class TerminalStream {
   unsigned long long offset_ = 0;
 };
 
-}  // namespace zel::fuzz
+}  // namespace zel::test

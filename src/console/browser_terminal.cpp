@@ -1,0 +1,88 @@
+#include "console/browser_terminal.hpp"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cstdint>
+
+#include "console/renderer.hpp"
+#include "console/terminal_modes.hpp"
+#include "console/vga_palette.hpp"
+
+namespace zel {
+namespace {
+
+// The page's keys for touch screens, and the bytes each sends: what a
+// terminal sends for the same key (Backspace as DEL, Ctrl-Break as Ctrl-C).
+struct ScreenKey {
+  const char* label;
+  const char* bytes;
+};
+constexpr ScreenKey kScreenKeys[] = {
+    {"Left", "\x1b[D"}, {"Right", "\x1b[C"},   {"Enter", "\r"},
+    {"Esc", "\x1b"},    {"Backspace", "\x7f"}, {"Ctrl-Break", "\x03"},
+};
+
+// The terminal emulator's 16 colors in ANSI order (its theme's order): the
+// PC color each ANSI number stands for in the renderer's frames.
+constexpr std::array<std::uint32_t, 16> AnsiPalette() {
+  std::array<std::uint32_t, 16> palette{};
+  for (int ansi = 0; ansi < 16; ++ansi) {
+    const int pc = AnsiColor(ansi & 7) | (ansi & 8);
+    palette[static_cast<std::size_t>(ansi)] = kVgaPalette[static_cast<std::size_t>(pc)];
+  }
+  return palette;
+}
+constexpr std::array<std::uint32_t, 16> kAnsiPalette = AnsiPalette();
+
+// The page's side (web/glue.js): each call hands over to Module.zel.
+// The bodies are JavaScript, which clang-format would garble.
+// clang-format off
+EM_JS(void, JsOpen, (const std::uint32_t* palette, int columns, int rows), {
+  Module.zel.open(Array.from(HEAPU32.subarray(palette >> 2, (palette >> 2) + 16)), columns, rows);
+});
+EM_JS(void, JsAddKey, (const char* label, const char* bytes), {
+  Module.zel.addKey(UTF8ToString(label), UTF8ToString(bytes));
+});
+EM_JS(void, JsWrite, (const char* bytes, int size), {
+  Module.zel.write(HEAPU8.slice(bytes, bytes + size));
+});
+EM_ASYNC_JS(int, JsRead, (char* buffer, int size, int timeout_ms), {
+  return await Module.zel.read(buffer, size, timeout_ms);
+});
+EM_JS(void, JsEnded, (int status, int ended), {
+  Module.zel.ended(status, ended !== 0);
+});
+// clang-format on
+
+}  // namespace
+
+void BrowserTerminal::Open() {
+  JsOpen(kAnsiPalette.data(), kScreenWidth, kScreenHeight);
+  for (const ScreenKey& key : kScreenKeys) JsAddKey(key.label, key.bytes);
+  Write(kRendererModes);
+}
+
+void BrowserTerminal::AwaitRestart(int status) {
+  Write(kModesGivenBack);
+  JsEnded(status, 1);
+  char bytes[64];
+  for (bool enter = false; !enter;) {
+    const int n = Read(bytes, sizeof bytes, -1);
+    for (int i = 0; i < n; ++i) enter = enter || bytes[i] == '\r';
+  }
+  // Whatever followed the Enter in its read is dropped with it.
+  JsEnded(status, 0);
+  Write(kRendererModes);
+}
+
+bool BrowserTerminal::Write(std::string_view bytes) {
+  JsWrite(bytes.data(), static_cast<int>(bytes.size()));
+  return true;
+}
+
+int BrowserTerminal::Read(char* buffer, int size, int timeout_ms) { return JsRead(buffer, size, timeout_ms); }
+
+long long BrowserTerminal::MonotonicMs() { return static_cast<long long>(emscripten_get_now()); }
+
+}  // namespace zel

@@ -1,0 +1,195 @@
+// The web edition in a real browser: Debian's chromium, headless, on the site
+// served on loopback below a path (/zel/) and at the root.
+//
+//   node page_test.mjs SITE NPM ORACLE WORKDIR
+//
+// Every stop of web_oracle's sequences is typed as real keyboard events or
+// tapped on the page's keys; the screen the page's terminal holds there
+// (every cell's glyph and colors, the cursor) goes to WORKDIR/seen.txt, and
+// web_oracle holds each against the virtual console at the same point. When
+// a sequence has ended the reader, the page must say so and start it again
+// on Enter or its button. A screenshot of the first title screen goes to
+// WORKDIR/title.ppm for web_oracle's pixel check. Besides: no console error,
+// no request to another origin, no file fetched twice (nothing after the
+// first load), no cookie or storage, the screen's text in the screen
+// reader's tree, the grid whole in a phone's landscape window.
+//
+// Exits 0 when all holds, 1 with what failed, 77 (skipped) without chromium.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { launch, readScreen, serve, settled } from './browser.mjs';
+
+const [site, npm, oracle, workdir] = process.argv.slice(2);
+const failures = [];
+const fail = (what) => { failures.push(what); console.log(`FAILED: ${what}`); };
+
+// How each key's bytes are pressed: on the keyboard, and on the page's keys
+// where it has one. Anything else is text, typed.
+const kKeys = {
+  '\x1b[D': ['ArrowLeft', 'Left'], '\x1b[C': ['ArrowRight', 'Right'], '\r': ['Enter', 'Enter'],
+  '\x1b': ['Escape', 'Esc'], '\x7f': ['Backspace', 'Backspace'], '\x03': ['Control+c', 'Ctrl-Break'],
+  '\x01': ['Control+a'], '\x04': ['Control+d'], '\x06': ['Control+f'], '\x13': ['Control+s'],
+};
+
+async function press(page, bytes, tapped) {
+  const [key, label] = kKeys[bytes] || [];
+  if (tapped && label) {
+    await page.getByRole('button', { name: label, exact: true }).click();
+  } else if (key) {
+    await page.keyboard.press(key);
+  } else {
+    await page.keyboard.type(bytes);
+  }
+  // A lone Esc counts once its wait has run out: the next key must come after.
+  if (bytes === '\x1b') await settled(page);
+}
+
+// PNG as chromium writes it (8 bits a channel, RGB or RGBA, not interlaced)
+// to rows of RGB, cut to the rectangle `box`, as a binary PPM.
+function PpmOf(png, box) {
+  const width = png.readUInt32BE(16), channels = png[25] === 6 ? 4 : 3;
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    if (type === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const data = inflateSync(Buffer.concat(chunks)), stride = width * channels;
+  const rows = [];
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y * (stride + 1) < data.length; ++y) {
+    const filter = data[y * (stride + 1)], row = Buffer.from(data.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? row[i - channels] : 0, b = previous[i], c = i >= channels ? previous[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[i] = (row[i] + predictor) & 0xff;
+    }
+    rows.push(row);
+    previous = row;
+  }
+  const out = Buffer.alloc(box.width * box.height * 3);
+  for (let y = 0; y < box.height; ++y) {
+    for (let x = 0; x < box.width; ++x) {
+      const from = (box.x + x) * channels, to = (y * box.width + x) * 3;
+      rows[box.y + y].copy(out, to, from, from + 3);
+    }
+  }
+  return Buffer.concat([Buffer.from(`P6\n${box.width} ${box.height}\n255\n`), out]);
+}
+
+// Where the grid is drawn on the page, in whole pixels.
+const gridBox = (page) => page.evaluate(() => {
+  const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+  return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };
+});
+
+// A page that fails the test on any console error or uncaught exception, and
+// on any request to another origin (which is refused).
+async function openPage(context, server) {
+  const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') fail(`console error: ${m.text()}`); });
+  page.on('pageerror', (e) => fail(`uncaught in the page: ${e.message}`));
+  await page.route('**/*', (route) => {
+    const url = route.request().url();
+    if (new URL(url).origin === server.origin) return route.continue();
+    fail(`request to another origin: ${url}`);
+    return route.abort();
+  });
+  return page;
+}
+
+async function run() {
+  const stops = JSON.parse(execFileSync(oracle, ['stops'], { encoding: 'utf8' }));
+  const browser = await launch(npm);
+  if (!browser) {
+    console.log('no chromium on the PATH: skipped');
+    return 77;
+  }
+  mkdirSync(workdir, { recursive: true });
+  const server = await serve(site, '/zel');
+  try {
+    const page = await openPage(browser.context, server);
+    await page.goto(server.url);
+    await settled(page);  // no click: the keys must work at once
+
+    const box = await gridBox(page);
+    console.log(`the grid: ${JSON.stringify(box)}`);
+    writeFileSync(join(workdir, 'title.ppm'), PpmOf(await page.screenshot(), box));
+    const viewport = page.viewportSize();
+    if (box.x < 0 || box.y < 0 || box.x + box.width > viewport.width || box.y + box.height > viewport.height) {
+      fail(`the grid (${JSON.stringify(box)}) is not whole in the window`);
+    }
+
+    let seen = '';
+    for (const [n, sequence] of stops.entries()) {
+      for (const [i, stop] of sequence.stops.entries()) {
+        for (const bytes of stop.keys) await press(page, bytes, sequence.tapped);
+        await settled(page);
+        seen += await readScreen(page);
+        const status = await page.evaluate(() => !document.getElementById('ended').hidden &&
+                                                  Number(document.getElementById('screen').dataset.status));
+        const where = `${sequence.name}, ${stop.name}`;
+        if (stop.ended === null && status !== false) fail(`${where}: the page says the reader has ended`);
+        if (stop.ended !== null && status !== stop.ended) {
+          fail(`${where}: the page says ${status === false ? 'nothing' : `it ended with ${status}`}, not that the reader ended with ${stop.ended}`);
+        }
+        if (i === 0 && n === 0) {
+          // The emulator brings its tree up to date a little after a frame.
+          await page.waitForFunction(() => document.querySelector('.xterm-accessibility-tree')
+                                                   .textContent.includes('Hacking Internet'), null, { timeout: 5000 })
+            .catch(() => fail('the screen reader\'s tree does not hold the menu bar'));
+        }
+      }
+      // Started again, for the next sequence: on the button after taps, else Enter.
+      if (sequence.tapped) await page.getByRole('button', { name: 'Start again' }).click();
+      else await page.keyboard.press('Enter');
+    }
+    await settled(page);
+    writeFileSync(join(workdir, 'seen.txt'), seen);
+
+    const fetched = server.requests.filter((url, i) => server.requests.indexOf(url) !== i);
+    if (fetched.length) fail(`fetched more than once: ${fetched.join(' ')}`);
+    const kept = await page.evaluate(async () => [document.cookie, localStorage.length, sessionStorage.length,
+                                                  (await indexedDB.databases()).length]);
+    if (JSON.stringify(kept) !== '["",0,0,0]' || (await browser.context.cookies()).length) {
+      fail(`the page keeps something: cookie, storage, session storage, databases ${JSON.stringify(kept)}`);
+    }
+
+    // From the root of a site: the same first title screen.
+    const root = await serve(site, '');
+    const rootPage = await openPage(browser.context, root);
+    await rootPage.goto(root.url);
+    await settled(rootPage);
+    if (await readScreen(rootPage) !== seen.slice(0, seen.indexOf('\nstop ') + 1)) {
+      fail('served from the root, the first screen differs');
+    }
+    await root.close();
+
+    // A phone in landscape: the whole grid and the page's keys in the window.
+    await page.setViewportSize({ width: 844, height: 390 });
+    await page.evaluate(() => new Promise(requestAnimationFrame));
+    const small = await gridBox(page);
+    const keys = await page.locator('#keys').boundingBox();
+    if (small.x < 0 || small.x + small.width > 844 || small.y < 0 || keys.y + keys.height > 390) {
+      fail(`in an 844x390 window the grid (${JSON.stringify(small)}) or the keys (${JSON.stringify(keys)}) are cut off`);
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+
+  for (const [check, file] of [['compare', 'seen.txt'], ['pixels', 'title.ppm']]) {
+    try {
+      console.log(execFileSync(oracle, [check, join(workdir, file)], { encoding: 'utf8' }));
+    } catch (e) {
+      fail(`web_oracle ${check}:\n${e.stdout}`);
+    }
+  }
+  console.log(failures.length ? `${failures.length} checks failed` : 'the page holds');
+  return failures.length ? 1 : 0;
+}
+
+run().then((code) => process.exit(code), (e) => { console.log(e); process.exit(1); });

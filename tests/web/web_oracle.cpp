@@ -1,0 +1,269 @@
+// The virtual console's side of the browser test (page_test.mjs), which
+// types keys into the web edition in a real browser and reads back what the
+// page's terminal shows:
+//
+//   web_oracle stops            the keys of every stop, as JSON
+//   web_oracle compare FILE     holds the screens the page showed at each
+//                               stop (FILE, as page_test.mjs writes them)
+//                               against the virtual console's at the same
+//                               point: the one comparison of seen_screen.hpp
+//   web_oracle pixels FILE.ppm  holds a screenshot of the first title screen
+//                               against the virtual console's, pixel by pixel
+//
+// Each sequence of stops starts from the first title screen (a fresh page,
+// or the reader started again) and ends with the reader ended.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cell_pixels.hpp"
+#include "console/cp437.hpp"
+#include "console/vga_palette.hpp"
+#include "screen_shot.hpp"
+#include "seen_screen.hpp"
+#include "virtual_console.hpp"
+#include "walkthrough.hpp"
+
+namespace zel::test {
+namespace {
+
+struct Stop {
+  std::string name;
+  std::vector<Stroke> keys;  // since the stop before
+};
+struct Sequence {
+  std::string name;
+  bool tapped;  // the page's on-screen keys where it has them, else the keyboard
+  std::vector<Stop> stops;
+};
+
+constexpr Stroke Text(std::string_view bytes) { return {Stroke::Text, bytes}; }
+constexpr Stroke kBackspace = Text("\x7f"), kCtrlA = Text("\x01"), kCtrlD = Text("\x04"), kCtrlF = Text("\x06"),
+                 kCtrlS = Text("\x13"), kCtrlC = Text("\x03");
+
+// The walkthrough's scenes, the pictures' screens, a stop a scene.
+std::vector<Stop> Scenes() {
+  std::vector<Stop> stops;
+  for (std::size_t i = 0; i < kScenes.size(); ++i) stops.push_back({std::string(kScenes[i].name), KeysIntoScene(i)});
+  return stops;
+}
+
+// The walkthrough through every page, a stop a wait.
+std::vector<Stop> EveryPage() {
+  std::vector<Stop> stops = {{"start", {}}};
+  for (const Step& step : kWalkthrough) {
+    stops.push_back({"after " + std::to_string(stops.size()), {step.keys.begin(), step.keys.end()}});
+  }
+  return stops;
+}
+
+// A line typed at a page break, edited with every editing key, and
+// Ctrl-C there.
+std::vector<Stop> LineEditing() {
+  return {{"start", {}},
+          {"typed at a page break", {kEnter, kEnter, Text("zel"), Text("abc")}},
+          {"one erased", {kBackspace}},
+          {"one more erased", {kCtrlS}},
+          {"all erased", {kCtrlA}},
+          {"one back", {kCtrlD}},
+          {"all back", {kCtrlF}},
+          {"Esc erases all", {kEsc}},
+          {"Ctrl-C at a page break", {Text("ab"), kCtrlC}}};
+}
+
+std::vector<Sequence> Sequences() {
+  return {
+      {"keyboard", false, Scenes()},
+      {"on-screen keys", true, Scenes()},
+      {"every page", false, EveryPage()},
+      {"line editing", false, LineEditing()},
+      {"line editing", true, LineEditing()},
+      {"break at the menu", true, {{"start", {}}, {"menu", {kRight}}, {"Ctrl-Break", {kCtrlC}}}},
+      {"break at the menu", false, {{"start", {}}, {"menu", {kRight}}, {"Ctrl-C", {kCtrlC}}}},
+  };
+}
+
+// The keys from the start of `sequence` to stop `index`, and the shot there.
+Shot ShotAt(const Sequence& sequence, std::size_t index) {
+  std::vector<Stroke> keys;
+  for (std::size_t i = 0; i <= index; ++i)
+    keys.insert(keys.end(), sequence.stops[i].keys.begin(), sequence.stops[i].keys.end());
+  return VirtualConsoleAfter(keys);
+}
+
+std::string Json(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+int PrintStops() {
+  std::string out = "[\n";
+  const std::vector<Sequence> sequences = Sequences();
+  for (const Sequence& sequence : sequences) {
+    out += std::string(&sequence == &sequences.front() ? "" : ",\n") + " {\"name\": " + Json(sequence.name) +
+           ", \"tapped\": " + (sequence.tapped ? "true" : "false") + ", \"stops\": [\n";
+    for (std::size_t i = 0; i < sequence.stops.size(); ++i) {
+      const Stop& stop = sequence.stops[i];
+      const Shot shot = ShotAt(sequence, i);
+      out += std::string(i == 0 ? "" : ",\n") + "  {\"name\": " + Json(stop.name) + ", \"keys\": [";
+      for (std::size_t k = 0; k < stop.keys.size(); ++k) out += (k == 0 ? "" : ", ") + Json(KeyBytes(stop.keys[k]));
+      out += "], \"ended\": " + (shot.exit_status ? std::to_string(*shot.exit_status) : "null") + "}";
+    }
+    out += "]}";
+  }
+  std::cout << out << "\n]\n";
+  return 0;
+}
+
+// A cell's color as the page's terminal gives it (its palette's number,
+// ANSI order, or -1 for its default) as a PC color.
+int PcColor(int terminal_color) {
+  if (terminal_color == -1) return kDefaultColor;
+  if (terminal_color < 0 || terminal_color > 15) return kOtherColor;
+  return PcFromAnsi(terminal_color);
+}
+
+// The screens the page showed, in order: "stop <cursor col> <row>", then 25
+// rows of 80 cells "<code point>,<fg>,<bg>" apart by blanks.
+std::vector<SeenScreen> ReadSeen(std::istream& in) {
+  std::vector<SeenScreen> screens;
+  std::string word;
+  while (in >> word && word == "stop") {
+    SeenScreen& seen = screens.emplace_back();
+    in >> seen.cursor.col >> seen.cursor.row;
+    for (int row = 1; row <= kScreenHeight; ++row) {
+      for (int col = 1; col <= kScreenWidth; ++col) {
+        unsigned long glyph = 0;
+        int fg = 0, bg = 0;
+        char comma = 0;
+        in >> glyph >> comma >> fg >> comma >> bg;
+        seen.At(col, row) = {static_cast<char32_t>(glyph), PcColor(fg), PcColor(bg), std::nullopt};
+      }
+    }
+  }
+  return screens;
+}
+
+int Compare(const char* file) {
+  std::ifstream in(file);
+  const std::vector<SeenScreen> seen = ReadSeen(in);
+  std::size_t next = 0, differing = 0;
+  for (const Sequence& sequence : Sequences()) {
+    for (std::size_t i = 0; i < sequence.stops.size(); ++i, ++next) {
+      const std::string where = sequence.name + (sequence.tapped ? " (tapped)" : "") + ", " + sequence.stops[i].name;
+      if (next >= seen.size()) {
+        std::cout << where << ": the page's screen was not read\n";
+        return 1;
+      }
+      const std::string differences = Differences(seen[next], ShotAt(sequence, i));
+      if (!differences.empty()) {
+        ++differing;
+        std::cout << where << ": the page differs from the virtual console\n" << differences << "\n";
+      }
+    }
+  }
+  if (next != seen.size()) std::cout << seen.size() - next << " screens more than stops\n";
+  std::cout << next << " stops, " << differing << " differing\n";
+  return differing == 0 && next == seen.size() ? 0 : 1;
+}
+
+// A binary PPM ("P6", 8 bits a channel), as page_test.mjs writes it.
+bool ReadPpm(const char* file, Image& image) {
+  std::ifstream in(file, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  if (!(in >> magic >> image.width >> image.height >> max) || magic != "P6" || max != 255) return false;
+  in.get();
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(image.width * image.height * 3));
+  if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()))) return false;
+  image.pixels.resize(rgb.size() / 3);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
+  }
+  return true;
+}
+
+// The glyphs the check holds to their exact shape: blanks, blocks and
+// shades, as the emulator draws them itself. It draws every other glyph
+// from the font, antialiased, in blends of its two colors, and a letter's
+// edge may reach a pixel into the cell beside it; those cells are held to
+// their colors by the comparison of the buffer, and here painted over in
+// their background with one dot of the foreground, and so is the column
+// of pixels a blank beside them shares with them, so that the check passes
+// them.
+bool DrawnExactly(std::uint8_t glyph) {
+  const char32_t c = kCp437ToUnicode[glyph];
+  return IsBlankGlyph(glyph) || (c >= U'\u2580' && c <= U'\u259F');
+}
+
+// Paints the pixels (x0..x1, all rows) of cell (col, row) in its background,
+// but for a dot of its foreground at the cell's centre if it is inside.
+void PaintOver(Image& image, int w, int h, int col, int row, Cell cell, int x0, int x1) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const int color = x == w / 2 && y == h / 2 ? Foreground(cell.attribute) : Background(cell.attribute);
+      image.pixels[static_cast<std::size_t>((row * h + y) * image.width + col * w + x)] =
+          kVgaPalette[static_cast<std::size_t>(color)];
+    }
+  }
+}
+
+int Pixels(const char* file) {
+  Image image;
+  if (!ReadPpm(file, image)) {
+    std::cout << file << ": not a screenshot in PPM form\n";
+    return 1;
+  }
+  const Shot title = VirtualConsoleAfter(std::span<const Stroke>{});
+  if (image.width % kScreenWidth == 0 && image.height % kScreenHeight == 0) {
+    const int w = image.width / kScreenWidth, h = image.height / kScreenHeight;
+    int exact = 0;
+    const auto font_drawn = [&](int row, int col) {
+      return col >= 0 && col < kScreenWidth && !DrawnExactly(title.cells[row][col].glyph);
+    };
+    for (int row = 0; row < kScreenHeight; ++row) {
+      for (int col = 0; col < kScreenWidth; ++col) {
+        const Cell cell = title.cells[row][col];
+        if (font_drawn(row, col)) {
+          PaintOver(image, w, h, col, row, cell, 0, w - 1);
+          continue;
+        }
+        exact += IsBlankGlyph(cell.glyph) ? 0 : 1;
+        if (font_drawn(row, col - 1)) PaintOver(image, w, h, col, row, cell, 0, 0);
+        if (font_drawn(row, col + 1)) PaintOver(image, w, h, col, row, cell, w - 1, w - 1);
+      }
+    }
+    std::cout << "cells of " << w << "x" << h << " pixels; " << exact << " block and shade cells\n";
+  }
+  const std::string differences = PixelDifferences(image, title.cells, CursorOf(title), kVgaPalette);
+  std::cout << (differences.empty() ? "the screenshot shows the title screen\n" : differences);
+  return differences.empty() ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace zel::test
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "stops" && argc == 2) return zel::test::PrintStops();
+  if (mode == "compare" && argc == 3) return zel::test::Compare(argv[2]);
+  if (mode == "pixels" && argc == 3) return zel::test::Pixels(argv[2]);
+  std::cerr << "usage: web_oracle stops | compare SEEN | pixels SHOT.ppm\n";
+  return 2;
+}

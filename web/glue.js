@@ -1,0 +1,143 @@
+// The page's side of the browser terminal (src/console/browser_terminal.cpp),
+// put in front of zel.js. It holds the page's terminal emulator and the keys
+// typed, and passes bytes between them and the reader: what to draw, what a
+// key means and when the reader ends are all the reader's.
+
+// The page's other scripts run after zel.js, which starts loading zel.wasm
+// first: the reader starts once they have all run (DOMContentLoaded comes
+// after the last deferred script).
+let pageScriptsRun = false;
+document.addEventListener('DOMContentLoaded', () => { pageScriptsRun = true; });
+Module.preRun = [() => {
+  if (pageScriptsRun) return;
+  addRunDependency('page');
+  document.addEventListener('DOMContentLoaded', () => removeRunDependency('page'));
+}];
+
+Module.zel = (() => {
+  let term = null;
+  const typed = [];        // Uint8Arrays of keys not read yet, oldest first
+  let wake = null;         // ends the read that waits for keys
+  let writing = 0;         // frames handed to the emulator and not yet parsed
+  let waiting = false;     // a read waits without time limit
+  const encoder = new TextEncoder();
+  const $ = (id) => document.getElementById(id);
+
+  // The reader has taken everything and waits for a key: what tests and the
+  // benchmark wait for (Module.zelSettled, when given, hears of it).
+  const settled = () => waiting && writing === 0 && typed.length === 0;
+  const tell = () => { if (settled() && Module.zelSettled) Module.zelSettled(); };
+
+  function type(bytes) {
+    typed.push(bytes);
+    if (wake) wake();
+  }
+
+  // Moves up to `size` typed bytes into the reader's buffer.
+  function take(buffer, size) {
+    let n = 0;
+    while (typed.length && n < size) {
+      const first = typed[0];
+      const part = Math.min(first.length, size - n);
+      HEAPU8.set(first.subarray(0, part), buffer + n);
+      n += part;
+      if (part === first.length) typed.shift(); else typed[0] = first.subarray(part);
+    }
+    return n;
+  }
+
+  // A first guess at the font that fits, from the font's proportions, so
+  // that the emulator seldom has to measure its cells again.
+  function guessFontSize(fontFamily, columns, rows) {
+    const room = $('screen').getBoundingClientRect();
+    const canvas = document.createElement('canvas').getContext('2d');
+    canvas.font = `100px ${fontFamily}`;
+    const m = canvas.measureText('W');
+    const width = m.width / 100, height = (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) / 100;
+    return Math.max(4, Math.floor(Math.min(room.width / (columns * width), room.height / (rows * height)) * 2) / 2);
+  }
+
+  // The largest font at which the whole grid fits the room the page leaves
+  // for it; the emulator measures its cells in whole device pixels.
+  function fit() {
+    const screen = term.element.querySelector('.xterm-screen');
+    const room = $('screen').getBoundingClientRect();
+    const fits = () => screen.offsetWidth <= room.width && screen.offsetHeight <= room.height;
+    let size = Math.max(4, Math.floor(term.options.fontSize *
+        Math.min(room.width / screen.offsetWidth, room.height / screen.offsetHeight) * 2) / 2);
+    term.options.fontSize = size;
+    while (!fits() && size > 4) term.options.fontSize = size -= 0.5;
+  }
+
+  return {
+    open(palette, columns, rows) {
+      const hex = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
+      const names = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+      const theme = { background: hex(palette[0]), foreground: hex(palette[7]), cursor: hex(palette[7]),
+                      cursorAccent: hex(palette[0]) };
+      names.forEach((name, i) => {
+        theme[name] = hex(palette[i]);
+        theme['bright' + name[0].toUpperCase() + name.slice(1)] = hex(palette[8 + i]);
+      });
+      const fontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
+      term = new Terminal({
+        cols: columns, rows, theme, scrollback: 0, customGlyphs: true,
+        fontFamily, fontSize: guessFontSize(fontFamily, columns, rows),
+        cursorStyle: 'underline', cursorInactiveStyle: 'underline', cursorBlink: true,
+        screenReaderMode: true, allowTransparency: false, drawBoldTextInBrightColors: false,
+      });
+      // The WebGL renderer draws the block glyphs as exact rectangles, so
+      // they join; loaded before the terminal opens, it is the first
+      // renderer. Without WebGL the emulator's own DOM renderer draws them
+      // in the font.
+      try {
+        const webgl = new WebglAddon.WebglAddon();
+        webgl.onContextLoss(() => webgl.dispose());
+        term.loadAddon(webgl);
+      } catch (e) { /* no WebGL here */ }
+      term.open($('screen'));
+      term.onData((data) => type(encoder.encode(data)));
+      term.onBinary((data) => type(Uint8Array.from(data, (c) => c.charCodeAt(0))));
+      // Whatever changes the room (the window, the keys' row, the line that
+      // says the reader has ended) fits the grid again.
+      new ResizeObserver(fit).observe($('screen'));
+      $('again').addEventListener('click', () => { type(encoder.encode('\r')); term.focus(); });
+      document.addEventListener('click', () => term.focus());
+      term.focus();
+    },
+    // An on-screen key: a tap sends its bytes as the keyboard would, and
+    // leaves the keyboard's focus in the terminal.
+    addKey(label, bytes) {
+      const key = document.createElement('button');
+      key.type = 'button';
+      key.textContent = label;
+      key.addEventListener('pointerdown', (e) => e.preventDefault());
+      key.addEventListener('click', () => { type(encoder.encode(bytes)); term.focus(); });
+      $('keys').append(key);
+    },
+    write(bytes) {
+      ++writing;
+      term.write(bytes, () => { --writing; tell(); });
+    },
+    async read(buffer, size, timeout) {
+      if (!typed.length && timeout !== 0) {
+        waiting = timeout < 0;
+        tell();
+        await new Promise((resolve) => {
+          wake = resolve;
+          if (timeout > 0) setTimeout(resolve, timeout);
+        });
+        wake = null;
+        waiting = false;
+      }
+      return take(buffer, size);
+    },
+    ended(status, ended) {
+      $('ended').hidden = !ended;
+      $('screen').dataset.status = ended ? status : '';
+      term.focus();
+    },
+    settled,
+    term: () => term,
+  };
+})();
