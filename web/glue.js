@@ -2,6 +2,7 @@
 // put in front of zel.js. It holds the page's terminal emulator and the keys
 // typed, and passes bytes between them and the reader: what to draw, what a
 // key means and when the reader ends are all the reader's.
+
 // The page's other scripts run after zel.js, which starts loading zel.wasm
 // first: the reader starts once they have all run (DOMContentLoaded comes
 // after the last deferred script).

@@ -47,13 +47,14 @@ function chromiumOnPath() {
 // Playwright passes --no-sandbox itself (the sandbox cannot start as root).
 // WebGL runs on SwiftShader, chromium's software renderer, asked for by
 // name: its silent fallback to it is going away.
-export async function launch(npm, viewport = { width: 1280, height: 800 }) {
+// `options` are more of the browser context's (a phone's screen, say).
+export async function launch(npm, options = {}) {
   const executablePath = chromiumOnPath();
   if (!executablePath) return null;
   const { chromium } = createRequire(join(npm, 'package.json'))('playwright-core');
   const profile = mkdtempSync(join(tmpdir(), 'zel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath, headless: true, viewport, deviceScaleFactor: 1,
+    executablePath, headless: true, viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, ...options,
     args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'],
   });
