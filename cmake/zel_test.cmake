@@ -18,7 +18,7 @@
 include(GoogleTest)
 
 # The programs of the tests labelled unit: what preset unit builds.
-add_custom_target(unit_tests)
+add_custom_target(zel_unit_tests)
 
 # zel_test(<program> SOURCES <file>... [LINKS <target>...] LABELS <label>
 #          [RUNS_ZEL] [SERIAL] [TIMEOUT <seconds>] [PROPERTIES <property> <value>...])
@@ -71,7 +71,7 @@ function(zel_test name)
     zel_target_runs_zel(${name})
   endif()
   if(arg_LABELS STREQUAL "unit")
-    add_dependencies(unit_tests ${name})
+    add_dependencies(zel_unit_tests ${name})
   endif()
   # Listing the cases runs the program, which is slow under the sanitizers.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS ${arg_LABELS} ${properties})

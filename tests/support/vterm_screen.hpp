@@ -1,6 +1,6 @@
 // A terminal emulator in the test: bytes in, what it shows out, through
 // libvterm (the emulator of neovim and others). PtySession feeds it a
-// program's output; support_test feeds it the renderer's frames directly.
+// program's output; support_test.cpp feeds it the renderer's frames directly.
 #pragma once
 
 #include <functional>

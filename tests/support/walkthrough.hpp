@@ -1,5 +1,6 @@
-// The walkthrough: one walk through the whole reader that the tests, the
-// benchmarks and the picture tool take. From the title screen it opens
+// The walkthrough: one walk through the whole reader that the tests and the
+// picture tool take (the benchmarks time walks of their own, paced as a
+// reader reads, with the same keys). From the title screen it opens
 // "Hacking Internet", "Beating CallBack" and "News" from the menu in turn,
 // reads every page of each, and ends with Esc at the last end wait; the
 // README's pictures are screens along the way (kScenes).

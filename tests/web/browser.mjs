@@ -14,15 +14,16 @@ const kTypes = {
 };
 
 // Serves `site` at `/<prefix>` on 127.0.0.1, on a port the system picks;
-// every request is kept in `requests`.
+// every request is kept in `requests`, and those of no file in `missing`.
 export async function serve(site, prefix = '') {
-  const requests = [];
+  const requests = [], missing = [];
   const server = createServer((req, res) => {
     requests.push(req.url);
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = path.startsWith(prefix + '/') ? normalize(join(site, path.slice(prefix.length))) : null;
     if (file && file.startsWith(site) && existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
     if (!file || !file.startsWith(site) || !existsSync(file)) {
+      missing.push(req.url);
       res.writeHead(404).end();
       return;
     }
@@ -31,7 +32,7 @@ export async function serve(site, prefix = '') {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
-  return { origin, url: `${origin}${prefix}/`, requests, close: () => new Promise((r) => server.close(r)) };
+  return { origin, url: `${origin}${prefix}/`, requests, missing, close: () => new Promise((r) => server.close(r)) };
 }
 
 // The chromium on the PATH: playwright never fetches a browser of its own.

@@ -11,12 +11,13 @@
 // on Enter or its button. A screenshot of the first title screen goes to
 // WORKDIR/title.ppm for web_oracle's pixel check. Besides: no console error,
 // no request to another origin, no file fetched twice (nothing after the
-// first load), no cookie or storage, the screen's text in the screen
+// first load), every file of the site loaded and nothing asked for that it
+// lacks, no cookie or storage, the screen's text in the screen
 // reader's tree, the grid whole in a phone's landscape window.
 //
 // Exits 0 when all holds, 1 with what failed, 77 (skipped) without chromium.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { launch, readScreen, serve, settled } from './browser.mjs';
@@ -150,8 +151,12 @@ async function run() {
     await settled(page);
     writeFileSync(join(workdir, 'seen.txt'), seen);
 
+    // The site's files, each once (the page itself as its folder), and no other.
     const fetched = server.requests.filter((url, i) => server.requests.indexOf(url) !== i);
     if (fetched.length) fail(`fetched more than once: ${fetched.join(' ')}`);
+    if (server.missing.length) fail(`asked for what the site does not have: ${server.missing.join(' ')}`);
+    const unfetched = readdirSync(site).filter((f) => f !== 'index.html' && !server.requests.includes(`/zel/${f}`));
+    if (unfetched.length) fail(`the page did not load ${unfetched.join(' ')}`);
     const kept = await page.evaluate(async () => [document.cookie, localStorage.length, sessionStorage.length,
                                                   (await indexedDB.databases()).length]);
     if (JSON.stringify(kept) !== '["",0,0,0]' || (await browser.context.cookies()).length) {
