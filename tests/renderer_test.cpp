@@ -24,7 +24,7 @@ struct Emulator {
   test::VtermScreen vterm;
   test::LinuxVt linux_vt;
 
-  Emulator(int columns, int rows) : vterm(columns, rows), linux_vt(columns, rows) { Feed("\x1b[?7l"); }
+  Emulator(int columns, int rows) : vterm(columns, rows), linux_vt(columns, rows) { Feed("\x1b[?7h"); }
   void Feed(std::string_view bytes) {
     vterm.Feed(bytes);
     linux_vt.Feed(bytes);
@@ -198,12 +198,13 @@ TEST_F(RendererTest, GapsBetweenChangesKeepTheirLook) {
   }
 }
 
-// The SGR between a pen and the cells drawn next: only what changes, 22
-// where a bright foreground's intensity would stay on a Linux VT, a reset
-// and the whole pen where that is shorter.
+// The SGR between a pen and the cells drawn next in the same frame: only
+// what changes, 22 where a bright foreground's intensity would stay on a
+// Linux VT, a reset and the whole pen where that is shorter. A frame takes
+// its first pen from the default one (no reset) and ends with the default.
 TEST_F(RendererTest, ColorChangesTakeTheShortestFormBothTerminalsAgreeOn) {
   struct Case {
-    TextAttribute pen;                  // every cell of the screen before
+    TextAttribute pen;                  // every cell of the screen before, and the frame's first cell
     std::vector<Cell> cells;            // then drawn from column 2 of row 1
     std::vector<std::string_view> sgr;  // the SGR sequences that frame sends
   } cases[] = {
@@ -226,6 +227,7 @@ TEST_F(RendererTest, ColorChangesTakeTheShortestFormBothTerminalsAgreeOn) {
     auto fresh = std::make_unique<Renderer>();
     Emulator e(80, 25);
     e.Feed(RenderFrame(*fresh, screen, 1, 1, {80, 25}, false));
+    screen[0][0] = {'y', c.pen};
     for (std::size_t i = 0; i < c.cells.size(); ++i) screen[0][1 + i] = c.cells[i];
     const std::string_view frame = RenderFrame(*fresh, screen, 1, 1, {80, 25}, false);
     e.Feed(frame);
@@ -234,7 +236,10 @@ TEST_F(RendererTest, ColorChangesTakeTheShortestFormBothTerminalsAgreeOn) {
       const std::size_t end = frame.find_first_of("ABCDHm", at + 2);
       if (frame[end] == 'm') sgr.push_back(frame.substr(at, end - at + 1));
     }
-    EXPECT_EQ(sgr, c.sgr);
+    ASSERT_GE(sgr.size(), 2u);
+    EXPECT_EQ(sgr.front().find("[0;"), std::string_view::npos) << sgr.front() << ": a reset after the default pen";
+    EXPECT_EQ(sgr.back(), "\x1b[m");
+    EXPECT_EQ(std::vector(sgr.begin() + 1, sgr.end() - 1), c.sgr);
     ExpectSame(e);
   }
 }

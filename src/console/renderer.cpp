@@ -39,6 +39,8 @@ constexpr bool LooksSame(Cell a, Cell b) {
 constexpr std::string_view kCsi = "\x1b[";  // what every control sequence below begins with
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kDefaultPen = "\x1b[m";
+constexpr std::string_view kSingleWidth = "\x1b#5";  // the cursor's row single width, single height
 
 // Bytes put one after another into an array of the caller's, which has
 // room for them: a frame takes at most kFrameCapacity bytes, a cursor move
@@ -175,7 +177,8 @@ struct Frame {
     const TextAttribute want = cell.attribute;
     const bool blank = IsBlankGlyph(cell.glyph);
     if (!r.pen_known) {
-      PutPen(out, want);
+      PutPen(out, want, !r.pen_default);
+      r.pen_default = false;
     } else {
       const bool fg = !blank && Foreground(want) != Foreground(r.pen);
       const bool bg = Background(want) != Background(r.pen);
@@ -184,7 +187,7 @@ struct Frame {
       char changes[24], reset[24];
       Out change{changes}, whole{reset};
       PutChanges(change, want, fg, bg, blink, fg && r.pen_intense && Foreground(want) < 8);
-      PutPen(whole, want);
+      PutPen(whole, want, true);
       if (change.From(changes).size() <= whole.From(reset).size()) {
         out.Put(change.From(changes));
         // A blank keeps the pen's foreground and blink: they do not show on it.
@@ -199,10 +202,11 @@ struct Frame {
     r.pen_known = true;
   }
 
-  // The whole pen after a reset: foreground, background, blink if on.
-  static void PutPen(Out& o, TextAttribute want) {
+  // The whole pen, after a reset when `reset` (else from the default pen):
+  // foreground, background, blink if on.
+  static void PutPen(Out& o, TextAttribute want, bool reset) {
     o.Put(kCsi);
-    o.Put("0;");
+    if (reset) o.Put("0;");
     PutForeground(o, want);
     o.Put(';');
     PutBackground(o, want);
@@ -246,6 +250,10 @@ struct Frame {
   // The cells of row `y` that look different from what the terminal shows,
   // each with the gap before it bridged where that is shorter.
   void DrawRow(const Cell* row, int y, int width) {
+    if (!r.valid) {  // a row an earlier program made double width or height is set right first
+      MoveTo(1, y);
+      out.Put(kSingleWidth);
+    }
     for (int x = 1; x <= width; ++x) {
       if (r.valid && LooksSame(row[x - 1], r.shown[y - 1][x - 1])) continue;
       Bridge(row, x, y);
@@ -258,7 +266,8 @@ struct Frame {
     Pen(cell);
     const Glyph& g = kGlyphs[cell.glyph];
     out.Put(std::string_view(g.bytes, g.length));
-    // With autowrap off the cursor stays put on the terminal's last column.
+    // On the terminal's last column the cursor stays, with or without a
+    // wrap to come: unknown, so the next move is absolute or from a CR.
     r.cursor_x = x < size.columns ? x + 1 : 0;
     r.shown[y - 1][x - 1] = cell;
   }
@@ -308,6 +317,11 @@ std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int curso
     f.MoveTo(std::clamp(cursor_x, 1, width), std::clamp(cursor_y, 1, height));
   }
   if (hide) f.out.Put(kShowCursor);
+  if (renderer.pen_known) {  // the default pen between frames
+    f.out.Put(kDefaultPen);
+    renderer.pen_known = false;
+    renderer.pen_default = true;
+  }
   return f.out.From(renderer.frame);
 }
 

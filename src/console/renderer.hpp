@@ -23,6 +23,9 @@ struct Renderer {
   int cursor_x = 0, cursor_y = 0;  // the terminal's cursor, 0 when unknown
   bool pen_known = false;
   TextAttribute pen = 0;
+  // The terminal's own default pen, as SGR 0 leaves it at the end of every
+  // frame; no PC colors, but nothing to reset either.
+  bool pen_default = false;
   // Intensity, as a Linux VT keeps it: turned on by a bright foreground
   // (90-97), off only by 22 or 0. Known with the pen.
   bool pen_intense = false;
@@ -32,7 +35,11 @@ struct Renderer {
 // The bytes that bring the terminal from `renderer.shown` to `screen`, with
 // the cursor at (cursor_x, cursor_y), and the bell first when `bell` is set;
 // empty when nothing changes. Only cells inside both 80x25 and `size` are
-// written. Assumes the terminal runs with autowrap off.
+// written. The frame ends with the terminal's default pen (SGR 0), so that
+// between frames the terminal holds nothing of zel's but its cells and the
+// cursor. Autowrap may be on: a cell drawn in the terminal's last column is
+// never followed by another glyph before the cursor is placed again, so the
+// wrap that terminals defer there never comes.
 //
 // Few bytes: only cells that look different are drawn (a blank shows only its
 // background), SGR only for what changes (or a reset and the whole pen, when
@@ -51,6 +58,7 @@ inline void Invalidate(Renderer& renderer) {
   renderer.valid = false;
   renderer.cursor_x = renderer.cursor_y = 0;
   renderer.pen_known = false;
+  renderer.pen_default = false;
 }
 
 }  // namespace zel

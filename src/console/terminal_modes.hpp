@@ -6,8 +6,9 @@
 
 namespace zel {
 
-// The modes the renderer relies on, set on every start and continue, since
-// an earlier program may have left any of them changed. Nothing is cleared
+// The modes the renderer relies on, and line wrapping on as the shell after
+// zel expects it, set on every start and continue, since an earlier program
+// may have left any of them changed. Nothing is cleared
 // and no cell changes; the scroll region and origin mode home the cursor,
 // which the next frame places anyway. Reverse video (DECSCNM) stays as the
 // user set it.
@@ -23,9 +24,10 @@ inline constexpr std::string_view kRendererModes =
     // tracking, and their UTF-8, SGR and urxvt encodings; one mode a
     // sequence, as some terminals read only the first.
     "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
-    "\x1b[?7l";  // autowrap off, so a write to the last column never scrolls
-// Given back on every way out: colors reset, autowrap on, the cursor
-// shown; cells and cursor stay as drawn.
-inline constexpr std::string_view kModesGivenBack = "\x1b[0m\x1b[?7h\x1b[?25h";
+    "\x1b[?7h";  // autowrap on: the renderer never draws past a last-column cell, where the wrap waits
+// Given back on every way out: colors reset (a frame cut short may have
+// changed them), the cursor shown; cells and cursor stay as drawn. Every
+// frame already ends with the default colors, and autowrap stays on.
+inline constexpr std::string_view kModesGivenBack = "\x1b[0m\x1b[?25h";
 
 }  // namespace zel

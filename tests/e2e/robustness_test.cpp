@@ -153,7 +153,7 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
       "A\r\n\x1b[5C"
       "\xc2\xa0"
       "B\x1b[2;3H\x1b[D\bx\a"
-      "\x1b[24;80H\x1b#5\x1b[5;25mZZ\x1b[A\x1b[2B\r\x1b[0m\x1b[?25h\x1b[?7h";
+      "\x1b[24;79H\x1b#5\x1b[5;25mZZ\r\x1b[A\x1b[2B\r\x1b[m\x1b[1;80HZ\x1b[0m\x1b[?25h\x1b[?7h";
   EXPECT_TRUE(CleanStream(zel_like));
   struct Case {
     const char* what;
@@ -175,6 +175,8 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
       {"a line feed from the last row", "\x1b[25H\n"},
       {"a cursor position off the screen", "\x1b[26;1H"},
       {"a move past the right edge", "\x1b[1;80H\x1b[C"},
+      {"a glyph after the last column, where the wrap waits", "\x1b[1;80HAB"},
+      {"a line feed after the last column", "\x1b[1;80HA\n"},
       {"a glyph before the cursor is placed", "A"},
       {"a scroll region", "\x1b[H\x1b[5;20r"},
       {"origin mode on", "\x1b[H\x1b[?6h"},
@@ -308,7 +310,29 @@ TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
   // inside a glyph: its rest comes before the color reset, so every glyph
   // arrives whole and no replacement character shows.
   EXPECT_TRUE(CleanStream(z.pty->Output()));
-  EXPECT_TRUE(z.pty->Output().ends_with("\x1b[0m\x1b[?7h\x1b[?25h"));
+  EXPECT_TRUE(z.pty->Output().ends_with("\x1b[0m\x1b[?25h"));
+}
+
+// zel killed (SIGKILL) at every wait, after a highlight move, typing or a
+// page: it cannot give the terminal back, and nothing of it outlasts it but
+// the cells, the cursor and the pty's raw mode (which the shell sets right).
+// A line written afterwards wraps and shows in the default colors.
+TEST(Signals, KillAtEveryWaitLeavesWrappingOnAndTheDefaultColors) {
+  REQUIRE_ZEL(path);
+  const KeysAt before_the_kill[] = {
+      {kAtMenu, "M"},
+      {kAtPageBreak, "typed"},
+      {kAtEndWait, ""},
+  };
+  for (const auto& [wait, keys] : before_the_kill) {
+    SCOPED_TRACE(wait.name);
+    Zel z(*path);
+    ASSERT_TRUE(z.Reach(wait.keys + keys));
+    z.pty->Signal(SIGKILL);
+    EXPECT_EQ(z.pty->WaitExit(), 128 + SIGKILL);
+    EXPECT_TRUE(z.Shows()) << "the cells as drawn";
+    EXPECT_TRUE(test::ALineAfterwardsWrapsInDefaultColors(*z.pty));
+  }
 }
 
 // --- Job control -------------------------------------------------------------
@@ -412,7 +436,11 @@ const LeftMode kLeftModes[] = {
     {"line drawing as G1, shifted out", "\x1b)0\x0e"},
     {"mouse reports", "\x1b[?1000h"},
     {"mouse reports of every move, SGR encoded", "\x1b[?1003h\x1b[?1006h"},
-    {"all of them", "\x1b[5;20r\x1b[?6h\x1b[4h\x1b)0\x0e\x1b[?1002h\x1b[?1015h"},
+    {"the application keypad", "\x1b="},
+    // Not on row 2, whose text right of column 80 a double width would take
+    // with it, whatever zel does after.
+    {"double-width and double-height rows", "\x1b[3H\x1b#6\x1b[5H\x1b#3\x1b[6H\x1b#4"},
+    {"all of them", "\x1b[5;20r\x1b[?6h\x1b[4h\x1b)0\x0e\x1b[?1002h\x1b[?1015h\x1b=\x1b[3H\x1b#6"},
 };
 
 // On a 90x30 terminal: text right of and below the 80x25 that zel draws.
@@ -428,11 +456,14 @@ constexpr std::string_view kOutsideText = "printf '\\033[2;85Hright\\033[28;1Hbe
 }
 
 // A page still exact, the cells outside 80x25 and the terminal's modes as
-// they were, mouse reports off, after Ctrl-C.
+// they were, mouse reports off, the keypad normal and every row single
+// width, after Ctrl-C.
 void ExpectAPageThenABreakAsLeft(Zel& z) {
   EXPECT_TRUE(z.Reach("\r")) << "a page";
   EXPECT_TRUE(OutsideKept(*z.pty));
   EXPECT_FALSE(z.pty->MouseReports());
+  EXPECT_FALSE(z.pty->Emulator().ApplicationKeypad());
+  EXPECT_EQ(z.pty->Emulator().DoubleRows(), 0);
   ExpectBreakToLeaveTheTerminalAsFound(z, Written::kNotLooked);
 }
 

@@ -569,6 +569,30 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
   EXPECT_LT(CpuMs(server.Listener()) - before, 20) << "sshd's listener spins";
 }
 
+// The connection cut from the server's side, as when sshd restarts or the
+// host goes down (sshd's processes of the session killed): zel cannot write
+// again, and the reader's terminal keeps nothing of it but the cells and
+// the cursor. The client's "closed" line and a shell line after it wrap and
+// show in the default colors, also after a highlight move or a page.
+TEST(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
+  START_SERVER(server);
+  for (const Wait& wait : kWaits) {
+    SCOPED_TRACE(wait.name);
+    Reader reader(server);
+    ASSERT_EQ(reader.Reach(wait.keys), "");
+    const pid_t zel = reader.Zel();
+    ASSERT_GT(zel, 0);
+    for (const pid_t p : SessionOf(server, zel)) {
+      if (p != zel) kill(p, SIGKILL);
+    }
+    EXPECT_EQ(reader.pty->WaitExit(5000), 255) << "ssh's status for a lost connection";
+    EXPECT_TRUE(reader.pty->WaitForText("closed", 0)) << reader.pty->ScreenText();
+    EXPECT_TRUE(test::ALineAfterwardsWrapsInDefaultColors(*reader.pty));
+    EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel) && server.Sessions().empty(); }, 3000, 1))
+        << "processes of the session are left";
+  }
+}
+
 // --- Idle readers and dead links --------------------------------------------------
 
 // The shipped idle limit made 2 s: a reader who types now and then stays

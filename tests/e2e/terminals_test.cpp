@@ -108,9 +108,11 @@ void Walk(TerminalUnderTest& terminal, int first_timeout_ms = 10000) {
 }
 
 // zel, then its exit status into `status_file`; the shell then waits, so the
-// terminal keeps the last screen for us to read.
-std::vector<std::string> ZelThenWait(const std::string& zel, const std::string& status_file) {
-  return {"/bin/sh", "-c", "\"$0\"; echo $? >\"$1\"; exec sleep 120", zel, status_file};
+// terminal keeps the last screen for us to read. First `left` (printf %b
+// escapes) goes to the terminal, as an earlier program would leave it.
+std::vector<std::string> ZelThenWait(const std::string& zel, const std::string& status_file,
+                                     const std::string& left = "") {
+  return {"/bin/sh", "-c", "printf %b \"$2\"; \"$0\"; echo $? >\"$1\"; exec sleep 120", zel, status_file, left};
 }
 
 std::optional<int> StatusIn(const std::string& status_file) {
@@ -307,7 +309,7 @@ struct Xterm final : TerminalUnderTest {
 
   Xterm(XServer& server, int n) : x(server), title("zel-terminals-test-" + std::to_string(n)) {}
 
-  bool Start(const std::string& zel, const std::vector<std::string>& font) {
+  bool Start(const std::string& zel, const std::vector<std::string>& font, const std::string& left = "") {
     std::vector<std::string> args = {"xterm",
                                      "-u8",
                                      "-geometry",
@@ -333,7 +335,7 @@ struct Xterm final : TerminalUnderTest {
       args.insert(args.end(), {"-xrm", resource});
     }
     args.push_back("-e");
-    for (const std::string& a : ZelThenWait(zel, status_file)) args.push_back(a);
+    for (const std::string& a : ZelThenWait(zel, status_file, left)) args.push_back(a);
     const std::string log = dir.path + "/xterm.log";
     EXPECT_TRUE(xterm.Start(args, x.Env(), -1, log)) << "xterm did not start";
     const bool found = WaitUntil(
@@ -416,6 +418,41 @@ TEST(Terminals, XtermUnderXvfbShowsTheVirtualConsole) {
     Xterm xterm(server, static_cast<int>(i));
     ASSERT_FALSE(xterm.dir.path.empty());
     ASSERT_TRUE(xterm.Start(zel, kXtermFonts[i].args));
+    Walk(xterm, 20000);
+  }
+}
+
+// Modes an earlier program left that libvterm does not model, in xterm:
+// the 8-bit character set (an xterm whose UTF-8 mode control sequences may
+// change, +u8, started in it; a font with the block elements in every
+// mode), where every block glyph would show as three
+// Latin-1 letters, and left and right margins, where bars would end at
+// column 70. The walkthrough is exact.
+TEST(Terminals, XtermShowsTheVirtualConsoleWhateverAnEarlierProgramLeft) {
+  REQUIRE_PROGRAM("Xvfb", "xvfb");
+  REQUIRE_PROGRAM("xterm", "xterm");
+  REQUIRE_PROGRAM("xdotool", "xdotool");
+  REQUIRE_PROGRAM("xwd", "x11-apps");
+  const std::string zel = Zel();
+  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY;
+  XServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << why;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string left;  // printf %b escapes
+  } cases[] = {
+      {"the 8-bit character set",
+       {"+u8", "-xrm", "XTerm*wideChars: true", "-fa", "DejaVu Sans Mono:antialias=false", "-fs", "12"},
+       "\\033%@"},
+      {"left and right margins", {}, "\\033[?69h\\033[10;70s"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    Xterm xterm(server, static_cast<int>(100 + i));
+    ASSERT_FALSE(xterm.dir.path.empty());
+    ASSERT_TRUE(xterm.Start(zel, cases[i].args, cases[i].left));
     Walk(xterm, 20000);
   }
 }

@@ -3,8 +3,11 @@
 // color and intensity, 1 intensity, 22 and 0 clear it (0 also blink and the
 // colors, back to light gray on black), 5 and 25 blink, 39 and 49 the
 // default colors. While intensity is on a foreground 30-37 shows bright.
-// The cursor follows CUP, CUU/CUD/CUF/CUB, CR, LF and BS with autowrap off;
-// every glyph drawn records what the cell shows.
+// The cursor follows CUP, CUU/CUD/CUF/CUB, CR, LF and BS with autowrap on:
+// a glyph in the last column leaves the wrap to the next glyph, which goes
+// to the next row's first column unless a move came between (no scroll is
+// modelled). Every glyph drawn records what the cell shows; ESC with one of
+// # % ( ) and a byte, and ESC with any other byte but [, show nothing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,20 +52,30 @@ class LinuxVt {
     const auto byte = static_cast<std::uint8_t>(s[i]);
     switch (byte) {
       case 0x1B: return Escape(s, i + 1);
-      case '\r': x_ = 1; return i + 1;
-      case '\n': y_ = std::min(y_ + 1, rows_); return i + 1;
-      case '\b': x_ = std::max(x_ - 1, 1); return i + 1;
+      case '\r': x_ = 1, wrap_ = false; return i + 1;
+      case '\n': y_ = std::min(y_ + 1, rows_), wrap_ = false; return i + 1;
+      case '\b': x_ = std::max(x_ - 1, 1), wrap_ = false; return i + 1;
       case '\a': return i + 1;
       default: break;
     }
     const char32_t c = NextUtf8(s, i);
+    if (wrap_) {
+      x_ = 1;
+      y_ = std::min(y_ + 1, rows_);
+      wrap_ = false;
+    }
     cells_[static_cast<std::size_t>((y_ - 1) * columns_ + x_ - 1)] = {c, color_ | (intense_ ? 8 : 0), bg_, blink_};
-    x_ = std::min(x_ + 1, columns_);  // autowrap off: the last column keeps the cursor
+    if (x_ < columns_) {
+      ++x_;
+    } else {
+      wrap_ = true;
+    }
     return i;
   }
 
   std::size_t Escape(std::string_view s, std::size_t k) {
-    if (k >= s.size() || s[k] != '[') return k;
+    if (k < s.size() && (s[k] == '#' || s[k] == '%' || s[k] == '(' || s[k] == ')')) return std::min(k + 2, s.size());
+    if (k >= s.size() || s[k] != '[') return std::min(k + 1, s.size());
     ++k;
     const bool private_mode = k < s.size() && s[k] == '?';
     if (private_mode) ++k;
@@ -76,6 +89,7 @@ class LinuxVt {
     }
     if (k >= s.size() || private_mode) return k + 1;  // ?25 and ?7: nothing a cell shows
     const int n = std::max(params[0], 1);
+    if (s[k] != 'm') wrap_ = false;
     switch (s[k]) {
       case 'H':
         y_ = std::clamp(n, 1, rows_);
@@ -121,6 +135,7 @@ class LinuxVt {
   int columns_, rows_;
   std::vector<Shown> cells_;
   int x_ = 1, y_ = 1;
+  bool wrap_ = false;       // a glyph went into the last column: the next one wraps
   int color_ = 7, bg_ = 0;  // the foreground without intensity
   bool intense_ = false, blink_ = false;
 };

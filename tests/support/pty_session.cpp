@@ -328,6 +328,14 @@ void PtySession::CloseMaster() {
   to_master_.clear();
 }
 
+bool PtySession::WriteAfter(std::string_view bytes) {
+  if (slave_.fd < 0 || write(slave_.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    return false;
+  }
+  Settle(50);
+  return true;
+}
+
 std::optional<termios> PtySession::Termios() const {
   termios modes{};
   if (master_.fd < 0 || tcgetattr(master_.fd, &modes) != 0) return std::nullopt;

@@ -85,6 +85,9 @@ class PtySession {
   void Resize(int cols, int rows);
   // The terminal goes away: the program sees a hangup.
   void CloseMaster();
+  // Writes `bytes` to the terminal as a program run after this one would
+  // (through the slave, in the modes the pty has then), and takes them in.
+  bool WriteAfter(std::string_view bytes);
 
   // The pty's termios now, read through the master (the parent keeps a slave
   // open, so this still works after the program has exited). Nullopt/"" once

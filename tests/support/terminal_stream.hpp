@@ -4,7 +4,7 @@
 //   CR, LF, BS, BEL
 //   ESC [ H, ESC [ r H, ESC [ r ; c H          cursor position
 //   ESC [ A/B/C/D, ESC [ n A/B/C/D            cursor up/down/forward/back
-//   ESC [ p ; ... m                           colors (0, 5, 22, 25, 30-37, 40-47, 90-97)
+//   ESC [ m, ESC [ p ; ... m                  colors: the default, or 0, 5, 22, 25, 30-37, 40-47, 90-97
 //   ESC [ ? 25 l/h, ESC [ ? 7 l/h             cursor hidden/shown, autowrap off/on
 //   ESC [ r, ESC [ ? 6 l, ESC [ 4 l           no scroll region, origin and insert mode off
 //   ESC ( B, SI                               G0 the ASCII set, shifted in
@@ -16,10 +16,13 @@
 // foreign sequence) could act on the terminal, and is a fault.
 //
 // With the position tracked it also follows the cursor as a terminal with
-// autowrap off would, and faults on drawing or moving outside the screen
+// autowrap on would, and faults on drawing or moving outside the screen
 // (80x25, or the terminal when it is smaller), on a line feed from the last
-// row (it would scroll) and on drawing or a relative move before a cursor
-// position was set.
+// row (it would scroll), on drawing or a relative move before a cursor
+// position was set, and on anything but CR or a cursor position after a
+// glyph in the terminal's last column: the terminals defer the wrap there,
+// and a glyph would take it (a line feed or a relative move may, as
+// terminals differ there).
 #pragma once
 
 #include <algorithm>
@@ -40,6 +43,7 @@ class TerminalStream {
     columns_ = columns;
     rows_ = rows;
     x_ = y_ = 0;
+    wrap_ = false;
   }
 
   // Reads more of the stream; false from the first fault on.
@@ -62,9 +66,12 @@ class TerminalStream {
 
   std::size_t Step(std::string_view s, std::size_t i) {
     const auto byte = static_cast<std::uint8_t>(s[i]);
+    if (track_ && wrap_ && byte != 0x1B && byte != '\r' && byte != '\a') {
+      return Fail("after the last column, where the wrap waits, neither CR nor a cursor position", i);
+    }
     switch (byte) {
       case 0x1B: return Escape(s, i);
-      case '\r': x_ = 1; return i + 1;
+      case '\r': x_ = 1, wrap_ = false; return i + 1;
       case '\n':
         if (track_ && y_ == 0) return Fail("line feed on an unknown row", i);
         if (track_ && y_ >= Height()) return Fail("line feed on the last row would scroll", i);
@@ -103,8 +110,9 @@ class TerminalStream {
     if (track_) {
       if (x_ == 0 || y_ == 0) return Fail("glyph drawn before the cursor was placed", i);
       if (x_ > Width() || y_ > Height()) return Fail("glyph drawn outside the screen", i);
-      // Autowrap off: the terminal's last column keeps the cursor; on one
-      // wider than 80 it goes on to column 81, where nothing may be drawn.
+      // The terminal's last column keeps the cursor, the wrap deferred; on
+      // one wider than 80 it goes on to column 81, where nothing may be drawn.
+      wrap_ = x_ >= columns_;
       x_ = std::min(x_ + 1, columns_);
     }
     return i + length;
@@ -144,6 +152,7 @@ class TerminalStream {
       if (mode == 69 && final_byte == 'l') return k + 1;
       if (mode == 6 && final_byte == 'l') {
         x_ = y_ = 0;
+        wrap_ = false;
         return k + 1;
       }
       const bool mouse = std::find(std::begin(kMouse), std::end(kMouse), mode) != std::end(kMouse);
@@ -154,6 +163,7 @@ class TerminalStream {
       case 'r':
         if (count != 0) return Fail("a scroll region", i);
         x_ = y_ = 0;
+        wrap_ = false;
         return k + 1;
       case 'l':
         if (count != 1 || params[0] != 4) return Fail("a mode reset other than insert mode", i);
@@ -167,12 +177,14 @@ class TerminalStream {
         }
         y_ = count >= 1 ? params[0] : 1;
         x_ = count == 2 ? params[1] : 1;
+        wrap_ = false;
         return k + 1;
       case 'A':
       case 'B':
       case 'C':
       case 'D': {
         if (count > 1 || (count == 1 && params[0] < 1)) return Fail("bad cursor move", i);
+        if (track_ && wrap_) return Fail("relative move after the last column, where the wrap waits", i);
         const int n = count == 1 ? params[0] : 1;
         const bool vertical = final_byte == 'A' || final_byte == 'B';
         int& at = vertical ? y_ : x_;
@@ -185,7 +197,6 @@ class TerminalStream {
         return k + 1;
       }
       case 'm':
-        if (count == 0) return Fail("color sequence without parameters", i);
         for (int p = 0; p < count; ++p) {
           const int v = params[p];
           const bool known = v == 0 || v == 5 || v == 22 || v == 25 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47) ||
@@ -214,6 +225,7 @@ class TerminalStream {
   }
 
   bool track_;
+  bool wrap_ = false;  // a glyph went into the terminal's last column
   int columns_ = 80, rows_ = 25;
   int x_ = 0, y_ = 0;  // 1-based; 0 while unknown
   std::string fault_;

@@ -21,7 +21,11 @@ struct VtermScreen::Hooks {
   }
   static void Reply(const char* bytes, size_t len, void* user) {
     auto* s = static_cast<VtermScreen*>(user);
-    if (s->reply_) s->reply_(std::string_view(bytes, len));
+    if (s->probe_ != nullptr) {
+      s->probe_->append(bytes, len);
+    } else if (s->reply_) {
+      s->reply_(std::string_view(bytes, len));
+    }
   }
   static constexpr VTermScreenCallbacks kScreenCallbacks = [] {
     VTermScreenCallbacks callbacks{};  // the rest as libvterm does without us
@@ -100,6 +104,24 @@ std::string VtermScreen::RowText(int row) const {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
   }
   return text;
+}
+
+bool VtermScreen::ApplicationKeypad() const {
+  std::string sent;
+  auto* self = const_cast<VtermScreen*>(this);  // the probe leaves nothing behind
+  self->probe_ = &sent;
+  vterm_keyboard_key(vt_, VTERM_KEY_KP_0, VTERM_MOD_NONE);
+  self->probe_ = nullptr;
+  return sent != "0";
+}
+
+int VtermScreen::DoubleRows() const {
+  int rows = 0;
+  for (int row = 0; row < rows_; ++row) {
+    const VTermLineInfo* info = vterm_state_get_lineinfo(vterm_obtain_state(vt_), row);
+    rows += info->doublewidth || info->doubleheight ? 1 : 0;
+  }
+  return rows;
 }
 
 CellPos VtermScreen::Cursor() const {

@@ -41,6 +41,11 @@ class VtermScreen {
   bool CursorVisible() const { return cursor_visible_; }
   // True while a mouse click or move would be reported to the program.
   bool MouseReports() const { return mouse_reports_; }
+  // True while the keypad sends its application codes (DECKPAM): what
+  // keypad 0 would send, asked without sending it.
+  bool ApplicationKeypad() const;
+  // How many rows are double width or double height (DECDWL, DECDHL).
+  int DoubleRows() const;
   // Every cell and the cursor.
   SeenScreen Seen() const;
 
@@ -53,6 +58,7 @@ class VtermScreen {
   std::string cut_;  // the start of a UTF-8 character the last bytes cut
   bool cursor_visible_ = true;
   bool mouse_reports_ = false;
+  std::string* probe_ = nullptr;  // while set, the terminal's replies go here instead
 };
 
 }  // namespace zel::test

@@ -44,6 +44,28 @@ ZelSession::ZelSession(const std::string& program, std::vector<std::string> args
 
 ::testing::AssertionResult ZelSession::Shows() const { return test::Shows(pty->Seen(), VirtualConsoleAfter(typed)); }
 
+::testing::AssertionResult ALineAfterwardsWrapsInDefaultColors(PtySession& pty) {
+  if (!pty.WriteAfter("\r\n" + std::string(100, 'w')))
+    return ::testing::AssertionFailure() << "the line was not written";
+  const CellPos end = pty.Cursor();
+  if (end.row < 2 || end.col != 21) {
+    return ::testing::AssertionFailure() << "the line did not wrap after 80: the cursor is at " << end.col << ","
+                                         << end.row << "\n"
+                                         << pty.ScreenText();
+  }
+  for (int row = end.row - 1; row <= end.row; ++row) {
+    for (int col = 1; col <= (row == end.row ? 20 : kScreenWidth); ++col) {
+      if (pty.Glyph(col, row) != U'w' || pty.Fg(col, row) != kDefaultColor || pty.Bg(col, row) != kDefaultColor) {
+        return ::testing::AssertionFailure()
+               << "row " << row << ", column " << col << " is not 'w' in the default "
+               << "colors (fg " << pty.Fg(col, row) << ", bg " << pty.Bg(col, row) << ")\n"
+               << pty.ScreenText();
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult CleanStream(const std::string& output, bool track) {
   test::TerminalStream stream(track);
   if (stream.Feed(output)) return ::testing::AssertionSuccess();

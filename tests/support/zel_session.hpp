@@ -48,6 +48,12 @@ struct ZelSession {
   ::testing::AssertionResult Shows() const;
 };
 
+// What the terminal makes of a shell's line written after zel has gone,
+// however it went: a new line, then 100 letters, which wrap after 80 and
+// show in the terminal's default colors. Neither holds if zel left autowrap
+// off or its pen set.
+::testing::AssertionResult ALineAfterwardsWrapsInDefaultColors(PtySession& pty);
+
 // Everything written is text and zel's own control sequences
 // (terminal_stream.hpp); with `track`, nothing lands outside 80x25
 // either.
