@@ -96,6 +96,7 @@ Case String(std::string name, char introducer, Scan with_alt, std::string body, 
 }
 
 std::vector<Case> Cases() {
+  using namespace std::string_literals;
   const std::string long_string = std::string(5000, 'A');
   const Scan kAltO = Nth(kScanAltQ, 9), kAltP = Nth(kScanAltQ, 10), kAltX = Nth(kScanAltZ, 2);
   return {
@@ -113,6 +114,15 @@ std::vector<Case> Cases() {
       {"enter, backspace, delete", "\r\x7f\x08", {Key(kEnter), Key(kBackspace), Key(kBackspace)}},
       {"ctrl-c is ctrl-break", "\x03", {kBreakEntry}},
       {"ctrl-@ is extended", std::string(1, '\0'), Exts({kScanCtrlAt})},
+      // A break as the terminal marks it (0xFF 0 0), wherever it lands; a
+      // typed 0xFF comes doubled, and 0xFF 0 marks a byte with an error.
+      {"a break is ctrl-break, a typed 0xFF and ctrl-@ are not",
+       "\xff\0\0\xff\xff\0\0"s,
+       {kBreakEntry, Ext(kScanCtrlAt), Ext(kScanCtrlAt)}},
+      {"a break inside a sequence leaves it whole",
+       "\x1b[1\xff\0\0;5C\xc3\xff\0\0\xa9"s,
+       {kBreakEntry, Ext(kScanCtrlRight), kBreakEntry, Key(130)}},
+      {"a byte marked with an error is taken as it came", "\xff\0a\xff\0\xff"s, {Key('a')}},
       {"printable and K M", "aKM~ ", {Key('a'), Key('K'), Key('M'), Key('~'), Key(' ')}},
       {"lone esc", "\x1b", {Key(kEsc)}},
       {"UTF-8 to code page 437",

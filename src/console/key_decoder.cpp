@@ -15,6 +15,7 @@ using namespace key;
 // --- Byte classes ------------------------------------------------------------
 
 constexpr std::uint8_t kBel = 0x07, kEscByte = 0x1B, kDelByte = 0x7F;
+constexpr std::uint8_t kMarkByte = 0xFF;  // starts a mark of the terminal's (see KeyDecoder::Mark)
 
 constexpr bool IsControl(std::uint8_t b) { return b < 0x20; }
 constexpr bool IsPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
@@ -500,24 +501,50 @@ int FeedMouse(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   return 0;
 }
 
+int FeedState(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  switch (d.state) {
+    case KeyDecoder::State::Ground: return FeedGround(d, byte, out);
+    case KeyDecoder::State::Utf8: return FeedUtf8(d, byte, out);
+    case KeyDecoder::State::Esc: return FeedEsc(d, byte, out);
+    case KeyDecoder::State::Csi: return FeedCsi(d, byte, out);
+    case KeyDecoder::State::CsiBracket: return FeedCsiBracket(d, byte, out);
+    case KeyDecoder::State::Ss3: return FeedSs3(d, byte, out);
+    case KeyDecoder::State::StringStart: return FeedStringStart(d, byte, out);
+    case KeyDecoder::State::String: return FeedString(d, byte, out);
+    case KeyDecoder::State::Mouse: return FeedMouse(d, byte, out);
+  }
+  return 0;
+}
+
+// The bytes of a mark, which the states below never see: a break is
+// Ctrl-Break and leaves the state as it was, a doubled 0xFF one 0xFF.
+int FeedMark(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  using Mark = KeyDecoder::Mark;
+  const Mark was = d.mark;
+  d.mark = Mark::None;
+  if (was == Mark::None) {
+    d.mark = Mark::Ff;
+    return 0;
+  }
+  if (was == Mark::Ff && byte == 0) {
+    d.mark = Mark::FfNul;
+    return 0;
+  }
+  if (was == Mark::FfNul && byte == 0) {
+    out[0] = kBreakEntry;
+    return 1;
+  }
+  return FeedState(d, byte, out);  // 0xFF itself, or the byte an error was marked on
+}
+
 }  // namespace
 
 int KeyDecoder::Feed(std::uint8_t byte, KeyEntry* out) {
+  if (byte == kMarkByte || mark != Mark::None) return FeedMark(*this, byte, out);
   // Most bytes are printable keys, typed or pasted: taken at once, before
   // the jump on the state, which predicts badly.
   if (state == State::Ground && IsPrintable(byte)) return Character(byte, out);
-  switch (state) {
-    case State::Ground: return FeedGround(*this, byte, out);
-    case State::Utf8: return FeedUtf8(*this, byte, out);
-    case State::Esc: return FeedEsc(*this, byte, out);
-    case State::Csi: return FeedCsi(*this, byte, out);
-    case State::CsiBracket: return FeedCsiBracket(*this, byte, out);
-    case State::Ss3: return FeedSs3(*this, byte, out);
-    case State::StringStart: return FeedStringStart(*this, byte, out);
-    case State::String: return FeedString(*this, byte, out);
-    case State::Mouse: return FeedMouse(*this, byte, out);
-  }
-  return 0;
+  return FeedState(*this, byte, out);
 }
 
 int KeyDecoder::EndOfRead(KeyEntry* out) {

@@ -45,6 +45,12 @@ struct KeyDecoder {
   static constexpr int kMaxParam = 0x10FFFF;  // parameters saturate at the last code point
 
   State state = State::Ground;
+  // A break on the line, as the terminal's input modes mark it (PARMRK):
+  // 0xFF 0 0 is Ctrl-Break, whatever state it lands in, and a typed 0xFF
+  // comes doubled. 0xFF 0 and another byte marks a byte received with an
+  // error, which is taken as it came.
+  enum class Mark : std::uint8_t { None, Ff, FfNul };
+  Mark mark = Mark::None;
   // After Esc (also in Csi and Ss3 before their first parameter byte).
   bool alt = false;        // an Esc came just before, in the same read: the key has Alt
   bool split = false;      // the read ended after the Esc: what follows is a key of its own

@@ -153,10 +153,16 @@ bool WaitForForeground() {
 // TCSAFLUSH: keys typed while zel was starting or stopped stay to be read.
 bool EnterRawMode() {
   struct termios raw = saved_modes;
-  // Input: a break is no interrupt and no NUL byte (IGNBRK, BRKINT), no
-  // parity marks (PARMRK), all 8 bits (ISTRIP), CR and LF as typed (INLCR,
-  // IGNCR, ICRNL), Ctrl-S and Ctrl-Q are keys, not flow control (IXON).
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  // Input: a break (Ctrl+Pause on the Linux console, a break on a serial
+  // line) is Ctrl-Break, read in line with the keys as the mark 0xFF 0 0
+  // (PARMRK, and neither IGNBRK, which drops it, nor BRKINT, which would
+  // send SIGINT to the whole foreground job and flush what is queued both
+  // ways); without PARMRK it would read as a NUL byte, which is Ctrl-@.
+  // A typed 0xFF then reads as 0xFF 0xFF, which the key decoder undoes.
+  // All 8 bits (ISTRIP), CR and LF as typed (INLCR, IGNCR, ICRNL), Ctrl-S
+  // and Ctrl-Q are keys, not flow control (IXON).
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_iflag |= PARMRK;
   // Output: bytes as written, no LF to CR LF (OPOST).
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // Local: no echo (ECHO, ECHONL), each byte at once, not lines (ICANON),

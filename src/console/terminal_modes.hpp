@@ -9,12 +9,16 @@ namespace zel {
 // The modes the renderer relies on, set on every start and continue, since
 // an earlier program may have left any of them changed. Nothing is cleared
 // and no cell changes; the scroll region and origin mode home the cursor,
-// which the next frame places anyway.
+// which the next frame places anyway. Reverse video (DECSCNM) stays as the
+// user set it.
 inline constexpr std::string_view kRendererModes =
     "\x1b[r"      // no scroll region (or the renderer's line feeds scroll inside it)
     "\x1b[?6l"    // origin mode off (or its cursor positions count from the region)
     "\x1b[4l"     // insert mode off (or text pushes the row right)
     "\x1b(B\x0f"  // G0 the ASCII set, and shifted in (or letters turn into line drawing)
+    "\x1b%G"      // UTF-8 (or a Linux console left in its 8-bit set shows a glyph as three)
+    "\x1b>"       // the normal keypad (or the Linux console's keypad arrows come as digits)
+    "\x1b[?69l"   // no left and right margins (or rows end at the right margin)
     // No mouse reports: X10, normal, highlight, button-event and any-event
     // tracking, and their UTF-8, SGR and urxvt encodings; one mode a
     // sequence, as some terminals read only the first.

@@ -147,13 +147,13 @@ void ExpectBreakToLeaveTheTerminalAsFound(Zel& z, Written written) {
 
 TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
   const std::string zel_like =
-      "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b[?9l\x1b[?1000l\x1b[?1015l"
+      "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b%G\x1b>\x1b[?69l\x1b[?9l\x1b[?1000l\x1b[?1015l"
       "\x1b[?7l\x1b[?25l\x1b[H\x1b[0;97;40m"
       "\xe2\x96\x84"
       "A\r\n\x1b[5C"
       "\xc2\xa0"
       "B\x1b[2;3H\x1b[D\bx\a"
-      "\x1b[24;80H\x1b[5;25mZZ\x1b[A\x1b[2B\r\x1b[0m\x1b[?25h\x1b[?7h";
+      "\x1b[24;80H\x1b#5\x1b[5;25mZZ\x1b[A\x1b[2B\r\x1b[0m\x1b[?25h\x1b[?7h";
   EXPECT_TRUE(CleanStream(zel_like));
   struct Case {
     const char* what;
@@ -180,6 +180,10 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
       {"origin mode on", "\x1b[H\x1b[?6h"},
       {"insert mode on", "\x1b[H\x1b[4h"},
       {"line drawing in G0", "\x1b[H\x1b(0"},
+      {"the 8-bit character set", "\x1b[H\x1b%@"},
+      {"the application keypad", "\x1b[H\x1b="},
+      {"left and right margins", "\x1b[H\x1b[?69h"},
+      {"a double-width row", "\x1b[H\x1b#6"},
       {"shift out", "\x1b[H\x0e"},
       {"mouse reports on", "\x1b[H\x1b[?1000h"},
       {"several modes in one sequence", "\x1b[H\x1b[?9;1000l"},
@@ -722,6 +726,17 @@ TEST(HostileInput, MegabytePasteAtAPageBreak) {
   std::snprintf(text, sizeof text, "%.3f s to the next page; VmRSS %ld -> %ld kB, VmHWM %ld -> %ld kB", seconds,
                 rss_before, rss_after, peak_before, peak_after);
   Figure("1 MiB paste at a page break", text);
+}
+
+// A break is read as the mark 0xFF 0 0, so a typed 0xFF comes doubled:
+// 0xFF 0 0 typed as keys is 0xFF and Ctrl-@ twice, which a page break
+// ignores, not a break.
+TEST(HostileInput, TypedBreakMarkIsNoBreak) {
+  REQUIRE_ZEL(path);
+  Zel z(*path);
+  ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
+  EXPECT_TRUE(z.Reach(std::string("\xff\0\0ab", 5)));
+  ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwn);
 }
 
 // Random bytes at the menu, none of them ending it: Ctrl-C, Enter and lone

@@ -52,6 +52,7 @@ bool KnownScan(std::uint8_t scan) {
 
 void RequireBounded(const KeyDecoder& d) {
   Require(d.state <= KeyDecoder::State::Mouse, "state out of range");
+  Require(d.mark <= KeyDecoder::Mark::FfNul, "mark out of range");
   Require(d.param_count >= 0 && d.param_count <= KeyDecoder::kMaxParams + 1, "parameter count out of range");
   for (int i = 0; i < KeyDecoder::kMaxParams; ++i) {
     Require(d.params[i] >= 0 && d.params[i] <= KeyDecoder::kMaxParam, "parameter out of range");
@@ -85,16 +86,17 @@ void RequireKnown(const KeyEntry* out, int n) {
 // (or Ctrl-Enter) from the keypad's "Esc O M", a keypad key from its final byte, a string's
 // introducer that no string followed, or any key from the final byte of an
 // extended protocol; a character of 127 and above only from the last byte
-// of a UTF-8 character or such a final byte; Ctrl-Break from Ctrl-C or such
-// a final byte; and Ctrl-C always gives Ctrl-Break.
-void RequireValid(std::uint8_t byte, const KeyEntry* out, int n) {
+// of a UTF-8 character or such a final byte; Ctrl-Break from Ctrl-C, such
+// a final byte or the last byte of a break's mark (0xFF 0 0); and Ctrl-C
+// always gives Ctrl-Break.
+void RequireValid(std::uint8_t byte, bool ends_break_mark, const KeyEntry* out, int n) {
   RequireKnown(out, n);
   bool broke = false;
   for (int k = 0; k < n; ++k) {
     const KeyEntry e = out[k];
     if (e == kBreakEntry) {
       broke = true;
-      Require(byte == key::kCtrlC || NamesAnyKey(byte), "Ctrl-Break from a byte other than Ctrl-C");
+      Require(byte == key::kCtrlC || NamesAnyKey(byte) || ends_break_mark, "Ctrl-Break from a byte other than Ctrl-C");
     } else if (e.character >= 127) {
       Require((byte >= 0x80 && byte <= 0xBF) || NamesAnyKey(byte),
               "code page 437 character from a byte that ends no UTF-8");
@@ -126,15 +128,20 @@ void RequireWaited(const KeyEntry* out, int n) {
 struct Decoding {
   KeyDecoder d;
   std::vector<KeyEntry> keys;
-  std::uint8_t last = 0, before_last = 0;  // the last two bytes fed
+  // The last two bytes fed, but for those of a break's or an error's mark
+  // (0xFF 0 0, 0xFF 0, 0xFF of 0xFF 0xFF), which are no keys' bytes.
+  std::uint8_t last = 0, before_last = 0;
 
   void Feed(const std::vector<std::uint8_t>& bytes) {
     for (const std::uint8_t byte : bytes) {
+      using Mark = KeyDecoder::Mark;
+      const bool in_mark = (d.mark == Mark::None && byte == 0xFF) || (d.mark != Mark::None && byte == 0);
       KeyEntry out[KeyDecoder::kMaxEntries];
       const int n = d.Feed(byte, out);
-      RequireValid(byte, out, n);
+      RequireValid(byte, in_mark && d.mark == Mark::None, out, n);
       RequireBounded(d);
       keys.insert(keys.end(), out, out + n);
+      if (in_mark) continue;
       before_last = last;
       last = byte;
     }

@@ -5,8 +5,8 @@
 // is status 0 or 255 or a wait for more keys, and the same keys read one
 // byte at a time (but for an Esc and the bytes right after it, which tell
 // Alt with a key from Esc and the key typed after it) leave the same
-// screen. (Not with Ctrl-C among them, as a byte or in an extended
-// keyboard protocol's form: the break acts at the first key read after it
+// screen. (Not with Ctrl-C among them, as a byte, a break's mark or in an
+// extended keyboard protocol's form: the break acts at the first key read after it
 // arrives, dropping the keys typed before it, so when it arrives matters,
 // as on a PC.)
 #include <cstring>

@@ -2,15 +2,35 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "reader/reader.hpp"
 #include "run_program.hpp"
 
 namespace zel::test {
 
+namespace {
+
+// A terminal in zel's modes marks a break as 0xFF 0 0, so a typed 0xFF
+// reaches zel doubled; the virtual terminal hands keys over as they are.
+std::string Marked(std::string_view bytes) {
+  std::string marked;
+  for (const char c : bytes) marked.append(c == '\xff' ? 2 : 1, c);
+  return marked;
+}
+
+}  // namespace
+
 Shot VirtualConsoleAfter(std::span<const Stroke> keys) {
+  std::vector<std::string> texts;
+  texts.reserve(keys.size());
+  std::vector<Stroke> marked(keys.begin(), keys.end());
+  for (Stroke& key : marked) {
+    if (key.kind == Stroke::Text) key.text = texts.emplace_back(Marked(key.text));
+  }
   VirtualTerminal terminal;
-  TypeKeys(terminal, keys);
+  TypeKeys(terminal, marked);
   auto console = std::make_unique<Console>(terminal);
   Shot shot;
   // Waiting for the next key leaves the screen as the user sees it.

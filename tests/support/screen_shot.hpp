@@ -19,7 +19,8 @@ struct Shot {
   std::optional<int> exit_status;  // set when the reader ended
 };
 
-// After `keys` pressed one at a time (a lone Esc followed by a pause).
+// After `keys` pressed one at a time (a lone Esc followed by a pause), each
+// 0xFF typed doubled, as a terminal in zel's modes passes it on.
 Shot VirtualConsoleAfter(std::span<const Stroke> keys);
 // After `bytes` typed in one burst, as a pty takes them.
 Shot VirtualConsoleAfter(std::string_view bytes);

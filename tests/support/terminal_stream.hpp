@@ -8,6 +8,8 @@
 //   ESC [ ? 25 l/h, ESC [ ? 7 l/h             cursor hidden/shown, autowrap off/on
 //   ESC [ r, ESC [ ? 6 l, ESC [ 4 l           no scroll region, origin and insert mode off
 //   ESC ( B, SI                               G0 the ASCII set, shifted in
+//   ESC % G, ESC >, ESC [ ? 69 l              UTF-8, the normal keypad, no left and right margins
+//   ESC # 5                                   the cursor's row single width
 //   ESC [ ? n l, n = 9, 1000-1003, 1005, 1006, 1015   no mouse reports
 // (the last three lines home the cursor or may: after them it is unknown)
 // Anything else (a typed control byte echoed raw, a C1 code, broken UTF-8, a
@@ -112,6 +114,9 @@ class TerminalStream {
   std::size_t Escape(std::string_view s, std::size_t i) {
     std::size_t k = i + 1;
     if (k + 1 < s.size() && s[k] == '(' && s[k + 1] == 'B') return k + 2;
+    if (k + 1 < s.size() && s[k] == '%' && s[k + 1] == 'G') return k + 2;
+    if (k + 1 < s.size() && s[k] == '#' && s[k + 1] == '5') return k + 2;
+    if (k < s.size() && s[k] == '>') return k + 1;
     if (k >= s.size() || s[k] != '[') return Fail("escape that starts no CSI", i);
     ++k;
     const bool private_mode = k < s.size() && s[k] == '?';
@@ -136,13 +141,14 @@ class TerminalStream {
       constexpr int kMouse[] = {9, 1000, 1001, 1002, 1003, 1005, 1006, 1015};
       const int mode = count == 1 ? params[0] : -1;
       if ((mode == 25 || mode == 7) && (final_byte == 'l' || final_byte == 'h')) return k + 1;
+      if (mode == 69 && final_byte == 'l') return k + 1;
       if (mode == 6 && final_byte == 'l') {
         x_ = y_ = 0;
         return k + 1;
       }
       const bool mouse = std::find(std::begin(kMouse), std::end(kMouse), mode) != std::end(kMouse);
       if (mouse && final_byte == 'l') return k + 1;
-      return Fail("private mode other than ?25 l/h, ?7 l/h, ?6 l and the mouse modes off", i);
+      return Fail("private mode other than ?25 l/h, ?7 l/h, ?6 l, ?69 l and the mouse modes off", i);
     }
     switch (final_byte) {
       case 'r':

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # initramfs.sh ZEL OUT: a gzipped cpio archive for the Linux console test.
 # It holds busybox (static), zel with the shared libraries it loads, and an
-# /init that runs zel on tty1, names the console drivers ("console-driver
-# ...") and answers the test on the serial line ttyS0:
-#   "screen N" -> "screen-begin N", /dev/vcsa1 as hex (xxd -p), "screen-end"
-#   "status"   -> "zel-running" or "zel-exit STATUS"
-#   "off"      -> powers the machine off
+# /init that names the console drivers ("console-driver ..."), says "ready"
+# and answers the test on the serial line ttyS0:
+#   "start BYTES" -> writes BYTES (printf %b escapes: what an earlier program
+#                    left) to tty1, starts zel there, "zel-started"
+#   "screen N"    -> "screen-begin N", /dev/vcsa1 as hex (xxd -p), "screen-end"
+#   "status"      -> "zel-running" or "zel-exit STATUS" of the last zel started
+#   "off"         -> powers the machine off
 set -euo pipefail
 zel=$1 out=$2
 # Exit status 2: a part is missing, and the test is skipped.
@@ -45,13 +47,30 @@ mount -t sysfs sysfs /sys
 # lines as they are written.
 exec </dev/ttyS0 >/dev/ttyS0 2>&1
 stty raw -echo
-# tty1 is zel's controlling terminal, as a login's would be; the shell here
-# never writes to it.
-(setsid -c zel </dev/tty1 >/dev/tty1 2>&1; echo "zel-exit $?" >/tmp/status) &
 echo console-driver $(cat /sys/class/vtconsole/vtcon*/name)
-echo zel-started
+# The kernel's own keymap gives Ctrl+Pause the Pause key's ESC [ P; a PC's
+# is Break, as keymaps that say "control keycode 119 = Break" make it:
+# that entry goes into the control table of the keymap in use (dumpkmap's
+# form: "bkeymap", a flag for each of 256 tables, then 128 keysyms of two
+# bytes for each table there; K_BREAK is 0x0205).
+dumpkmap >/tmp/keymap
+flags=$(dd if=/tmp/keymap bs=1 skip=7 count=5 2>/dev/null | xxd -p)
+before=0
+for table in 0 1 2 3; do [ "${flags:$((table * 2)):2}" = 01 ] && before=$((before + 1)); done
+if [ "${flags:8:2}" = 01 ]; then
+  printf '\005\002' | dd of=/tmp/keymap bs=1 seek=$((7 + 256 + before * 256 + 119 * 2)) conv=notrunc 2>/dev/null
+  loadkmap </tmp/keymap
+fi
+echo ready
 while read -r command number; do
   case $command in
+    # tty1 is zel's controlling terminal, as a login's would be; the shell
+    # here writes to it only what an earlier program would have left.
+    start)
+      rm -f /tmp/status
+      printf '%b' "$number" >/dev/tty1
+      (setsid -c zel </dev/tty1 >/dev/tty1 2>&1; echo "zel-exit $?" >/tmp/status) &
+      echo zel-started ;;
     screen) echo "screen-begin $number"; xxd -p /dev/vcsa1; echo screen-end ;;
     status) if [ -e /tmp/status ]; then cat /tmp/status; else echo zel-running; fi ;;
     off) poweroff -f ;;

@@ -32,8 +32,10 @@
 #include <thread>
 #include <vector>
 
+#include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "harness.hpp"
+#include "key_bytes.hpp"
 #include "processes.hpp"
 #include "pty_session.hpp"
 #include "virtual_console.hpp"
@@ -281,12 +283,18 @@ class Machine {
     }
     const auto drivers = serial_->Until("console-driver ", In(timeout_ms));
     if (drivers) console_drivers_ = drivers->substr(15);
-    if (!drivers || !serial_->Until("zel-started", In(timeout_ms))) {
-      why = "the guest did not start zel within " + std::to_string(timeout_ms / 1000) + " s; qemu: " + ReadFile(log_) +
+    if (!drivers || !serial_->Until("ready", In(timeout_ms))) {
+      why = "the guest did not come up within " + std::to_string(timeout_ms / 1000) + " s; qemu: " + ReadFile(log_) +
             "\nthe serial line:\n" + serial_->Seen();
       return false;
     }
     return true;
+  }
+
+  // Starts zel on tty1 once `left` (printf %b escapes) is written there, as
+  // an earlier program would have left it.
+  bool StartZel(std::string_view left = "") {
+    return serial_->Send("start " + std::string(left) + "\n") && serial_->Until("zel-started", In(10000));
   }
 
   // The guest is told to power off; qemu is stopped should it not end.
@@ -311,6 +319,15 @@ class Machine {
     // A lone Esc is taken once no more bytes follow it for a while.
     if (key.kind == Stroke::Esc) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return true;
+  }
+
+  // Presses the keys together, the first held while the next goes down.
+  bool Chord(const std::vector<std::string>& codes) {
+    std::string keys;
+    for (const std::string& code : codes) {
+      keys += (keys.empty() ? "" : ",") + std::string(R"({"type":"qcode","data":")") + code + "\"}";
+    }
+    return Qmp(R"({"execute":"send-key","arguments":{"keys":[)" + keys + "]}}");
   }
 
   // Each request is numbered, so the reply to one that ran out of time is
@@ -374,6 +391,50 @@ std::unique_ptr<Machine> BootMachine(const std::string& kernel, const std::strin
   return why.empty() ? std::move(machine) : nullptr;
 }
 
+// The one guest the tests share, booted by the first that asks: a part
+// missing (the test skips, or fails under CI) or a failure, or the machine.
+struct Guest {
+  std::string missing, failed;
+  std::unique_ptr<Machine> machine;
+};
+
+Guest BootGuest() {
+  Guest g;
+  const std::string kernel = std::string(ZEL_VT_KERNEL_DIR) + "/vmlinuz";
+  if (Which("qemu-system-x86_64").empty()) {
+    g.missing = "qemu-system-x86_64 is not installed (the package qemu-system-x86, in scripts/packages.txt)";
+    return g;
+  }
+  if (access(kernel.c_str(), R_OK) != 0) {
+    g.missing = "no kernel at " + kernel + ": tests/vt/fetch_kernel.sh " + ZEL_VT_KERNEL_DIR + " fetches it";
+    return g;
+  }
+  const auto zel = test::FindProgram(ZEL_BUILT_BINARY);
+  if (!zel) {
+    g.failed = std::string("zel is not built at ") + ZEL_BUILT_BINARY;
+    return g;
+  }
+  static test::TempDir dir("zel-vt");
+  const std::string initrd = dir.path + "/initramfs.gz";
+  const test::Result built = test::Run({ZEL_VT_INITRAMFS_SCRIPT, *zel, initrd}, {}, 120000);
+  if (built.status == 2) g.missing = built.out;
+  if (built.status != 0) {
+    g.failed = built.out;
+    return g;
+  }
+  std::cout << "kernel: " << ReadFile(std::string(ZEL_VT_KERNEL_DIR) + "/vmlinuz.package");
+  const auto start = Clock::now();
+  g.machine = BootMachine(kernel, initrd, g.failed);
+  if (!g.machine) return g;
+  std::cout << "booted in " << SecondsSince(start) << " s, console drivers: " << g.machine->ConsoleDrivers() << "\n";
+  return g;
+}
+
+const Guest& TheGuest() {
+  static const Guest guest = BootGuest();
+  return guest;
+}
+
 // Reads the console until it shows `want` or `timeout_ms` runs out: "" when
 // it did, else how it differs.
 std::string AwaitScreen(Machine& machine, const Shot& want, int timeout_ms) {
@@ -401,29 +462,13 @@ bool Strict() {
   }
 
 TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
-  const std::string kernel = std::string(ZEL_VT_KERNEL_DIR) + "/vmlinuz";
-  REQUIRE(!Which("qemu-system-x86_64").empty(),
-          "qemu-system-x86_64 is not installed (the package qemu-system-x86, in scripts/packages.txt)");
-  REQUIRE(access(kernel.c_str(), R_OK) == 0,
-          "no kernel at " << kernel << ": tests/vt/fetch_kernel.sh " << ZEL_VT_KERNEL_DIR << " fetches it");
-  const auto zel = test::FindProgram(ZEL_BUILT_BINARY);
-  ASSERT_TRUE(zel) << "zel is not built at " << ZEL_BUILT_BINARY;
-
-  test::TempDir dir("zel-vt");
-  ASSERT_FALSE(dir.path.empty());
-  const std::string initrd = dir.path + "/initramfs.gz";
-  const test::Result built = test::Run({ZEL_VT_INITRAMFS_SCRIPT, *zel, initrd}, {}, 120000);
-  REQUIRE(built.status != 2, built.out);
-  ASSERT_EQ(built.status, 0) << built.out;
-
-  std::cout << "kernel: " << ReadFile(std::string(ZEL_VT_KERNEL_DIR) + "/vmlinuz.package");
-  const auto start = Clock::now();
-  std::string why;
-  const auto machine = BootMachine(kernel, initrd, why);
-  ASSERT_TRUE(machine) << why;
-  std::cout << "booted in " << SecondsSince(start) << " s, console drivers: " << machine->ConsoleDrivers() << "\n";
+  const Guest& guest = TheGuest();
+  REQUIRE(guest.missing.empty(), guest.missing);
+  ASSERT_TRUE(guest.machine) << guest.failed;
+  Machine* const machine = guest.machine.get();
   // vgacon: the VGA's own text mode, as on a PC booted without a framebuffer.
   ASSERT_NE(machine->ConsoleDrivers().find("VGA+"), std::string::npos) << machine->ConsoleDrivers();
+  ASSERT_TRUE(machine->StartZel());
 
   const auto walk = Clock::now();
   std::optional<int> want_status;
@@ -443,6 +488,52 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
       << "zel did not end after Esc";
   EXPECT_EQ(status, want_status);
   std::cout << "walkthrough in " << SecondsSince(walk) << " s\n";
+}
+
+// Ctrl+Pause, which the console's keymap makes Break (the PC keyboard's
+// Ctrl-Break), at each kind of wait, on a console an earlier program left in
+// its 8-bit character set (ESC % @, as unicode_stop or a binary cat leaves
+// it) or with the application keypad on (ESC =): zel runs afresh for each,
+// every screen on the way is exact, and the break ends it as Ctrl-C does.
+TEST(LinuxConsole, CtrlPauseIsCtrlBreakAtEveryWaitWhateverAnEarlierProgramLeft) {
+  const Guest& guest = TheGuest();
+  REQUIRE(guest.missing.empty(), guest.missing);
+  ASSERT_TRUE(guest.machine) << guest.failed;
+  Machine& machine = *guest.machine;
+  using Chords = std::vector<std::vector<std::string>>;
+  const struct {
+    const char* wait;
+    const char* left;  // printf %b escapes
+    Chords presses;
+    std::vector<Stroke> keys;  // the same keys for the virtual console
+  } cases[] = {
+      {"the menu", "\\033%@", {}, {}},
+      // With NumLock off the keypad's 6 is Right: at the menu it goes on to
+      // the second item, at a page break it types nothing.
+      {"a page break", "\\033=", {{"kp_6"}, {"kp_enter"}, {"kp_6"}}, {test::kRight, test::kEnter, test::kRight}},
+      {"the end wait",
+       "\\033%@\\033=",
+       {{"ret"}, {"ret"}, {"ret"}, {"ret"}},
+       {test::kEnter, test::kEnter, test::kEnter, test::kEnter}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.wait << ", left " << c.left);
+    ASSERT_TRUE(machine.StartZel(c.left));
+    // Keys wait for the title screen: before raw mode the console would echo them.
+    EXPECT_EQ(AwaitScreen(machine, test::VirtualConsoleAfter(""), kFirstScreenTimeoutMs), "");
+    for (const auto& chord : c.presses) ASSERT_TRUE(machine.Chord(chord)) << "qemu took no key";
+    EXPECT_EQ(AwaitScreen(machine, test::VirtualConsoleAfter(c.keys), kScreenTimeoutMs), "");
+    ASSERT_TRUE(machine.Chord({"ctrl", "pause"})) << "qemu took no key";
+    std::vector<Stroke> then_break = c.keys;
+    then_break.push_back({Stroke::Text, test::kCtrlCBytes});
+    const Shot broken = test::VirtualConsoleAfter(then_break);
+    ASSERT_EQ(broken.exit_status, kBreakStatus);
+    EXPECT_EQ(AwaitScreen(machine, broken, kScreenTimeoutMs), "");
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = machine.ExitStatus()).has_value(); }, 10000, 50))
+        << "zel did not end after Ctrl+Pause";
+    EXPECT_EQ(status, kBreakStatus);
+  }
 }
 
 }  // namespace
