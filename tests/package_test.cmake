@@ -21,23 +21,7 @@ set(installed_files ${packaged_files} ${uninstaller_files})
 list(SORT installed_files)
 set(package_only_files share/doc/zel/changelog.Debian.gz share/lintian/overrides/zel)
 
-# check(<if() condition, as a string> <message>...): fails the test unless it holds.
-function(check condition)
-  cmake_language(EVAL CODE "if(NOT (${condition}))\n set(failed TRUE)\nendif()")
-  if(failed)
-    message(FATAL_ERROR ${ARGN})
-  endif()
-endfunction()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(JOIN " " command ${ARGN})
-    message(FATAL_ERROR "${command} failed (${status}):\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/script_steps.cmake)
 
 # Every relative link of every Markdown page under `root` leads to a file
 # or folder there: a page reads as well installed as in docs/.

@@ -8,13 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 set(work ${BUILD_DIR}/plain-build-test)
 file(REMOVE_RECURSE ${work})
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(JOIN " " command ${ARGN})
-    message(FATAL_ERROR "${command} failed (${status}):\n${out}${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/script_steps.cmake)
 
 # As the README has it, but for the jobs: cmake -S . -B build && cmake --build build
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work})

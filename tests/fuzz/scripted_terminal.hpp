@@ -2,6 +2,7 @@
 // look at the console before every read and at every frame it writes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,17 +54,28 @@ struct ScriptedTerminal final : test::WatchedTerminal {
   //   FF 'S' c r  the terminal is now c % 121 columns by r % 41 rows (SIGWINCH)
   //   FF 'I'      Ctrl-Break from outside (SIGINT)
   // Any other command, or one cut short by the end, is skipped. With
-  // `byte_reads` every typed byte is a read of its own, but for an Esc and
-  // the two bytes after it: a terminal sends Alt with a key, and a string's
-  // introducer with what follows, in one read.
+  // `byte_reads` every typed key is a read of its own, but for an Esc and
+  // the two keys after it: a terminal sends Alt with a key, and a string's
+  // introducer with what follows, in one read. A key is a byte, or the
+  // terminal's mark of one (0xFF and the byte after it; 0xFF 0 and the byte
+  // after that), which it queues whole.
   void Play(const std::uint8_t* data, std::size_t size, bool byte_reads) {
     std::string run;
-    std::uint8_t last = 0, before_last = 0;  // the last two bytes typed
+    // Inside a mark, after its 0xFF or its 0xFF 0; and the keys typed after
+    // the last Esc, up to 2.
+    enum class Mark : std::uint8_t { None, Ff, FfNul } mark = Mark::None;
+    int since_esc = 2;
     const auto type = [&](std::uint8_t byte) {
       run += static_cast<char>(byte);
       typed += static_cast<char>(byte);
-      before_last = last;
-      last = byte;
+      if (mark == Mark::None && byte == 0xFF) {
+        mark = Mark::Ff;
+      } else if (mark == Mark::Ff && byte == 0) {
+        mark = Mark::FfNul;
+      } else {
+        mark = Mark::None;  // a marked Esc is an Esc to the decoder too
+        since_esc = byte == key::kEsc ? 0 : std::min(since_esc + 1, 2);
+      }
     };
     const auto flush = [&] {
       if (!run.empty()) keys.Type(run);
@@ -97,7 +109,7 @@ struct ScriptedTerminal final : test::WatchedTerminal {
           default: break;
         }
       }
-      if (byte_reads && last != key::kEsc && before_last != key::kEsc) flush();
+      if (byte_reads && mark == Mark::None && since_esc == 2) flush();
     }
     flush();
   }
