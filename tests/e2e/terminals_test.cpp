@@ -402,17 +402,22 @@ const struct {
     {"DejaVu Sans Mono at 12 points through Xft", {"-fa", "DejaVu Sans Mono:antialias=false", "-fs", "12"}},
 };
 
+// What the xterm tests need: the programs (a failure names a missing one's
+// package), the built zel as `zel`, and an X server as `server` (skipped
+// where none starts).
+#define START_XSERVER(server, zel)                               \
+  REQUIRE_PROGRAM("Xvfb", "xvfb");                               \
+  REQUIRE_PROGRAM("xterm", "xterm");                             \
+  REQUIRE_PROGRAM("xdotool", "xdotool");                         \
+  REQUIRE_PROGRAM("xwd", "x11-apps");                            \
+  const std::string zel = Zel();                                 \
+  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY; \
+  XServer server;                                                \
+  if (std::string why; !server.Start(why)) GTEST_SKIP() << why
+
 TEST(Terminals, XtermUnderXvfbShowsTheVirtualConsole) {
-  REQUIRE_PROGRAM("Xvfb", "xvfb");
-  REQUIRE_PROGRAM("xterm", "xterm");
-  REQUIRE_PROGRAM("xdotool", "xdotool");
-  REQUIRE_PROGRAM("xwd", "x11-apps");
-  const std::string zel = Zel();
-  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY;
+  START_XSERVER(server, zel);
   std::cout << "xterm: " << VersionOf({"xterm", "-version"}) << "\n";
-  XServer server;
-  std::string why;
-  if (!server.Start(why)) GTEST_SKIP() << why;
   for (std::size_t i = 0; i < std::size(kXtermFonts); ++i) {
     SCOPED_TRACE(kXtermFonts[i].what);
     Xterm xterm(server, static_cast<int>(i));
@@ -429,15 +434,7 @@ TEST(Terminals, XtermUnderXvfbShowsTheVirtualConsole) {
 // Latin-1 letters, and left and right margins, where bars would end at
 // column 70. The walkthrough is exact.
 TEST(Terminals, XtermShowsTheVirtualConsoleWhateverAnEarlierProgramLeft) {
-  REQUIRE_PROGRAM("Xvfb", "xvfb");
-  REQUIRE_PROGRAM("xterm", "xterm");
-  REQUIRE_PROGRAM("xdotool", "xdotool");
-  REQUIRE_PROGRAM("xwd", "x11-apps");
-  const std::string zel = Zel();
-  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY;
-  XServer server;
-  std::string why;
-  if (!server.Start(why)) GTEST_SKIP() << why;
+  START_XSERVER(server, zel);
   const struct {
     const char* what;
     std::vector<std::string> args;
