@@ -169,6 +169,19 @@ TEST(VtermScreen, ShowsWhatTheRendererDrew) {
   EXPECT_FALSE(Matches(vt.Seen(), want));
 }
 
+// Shrunk with text below the cursor, libvterm scrolls the text up and takes
+// the cursor up with it past the top; the emulator keeps it on the top row,
+// as a terminal does, so the rows zel draws next (a line attribute on each)
+// land on the screen.
+TEST(VtermScreen, AShrinkKeepsTheCursorOnTheScreen) {
+  VtermScreen vt(kScreenWidth, kScreenHeight);
+  vt.Feed("\x1b[25;1Hbottom\x1b[1;5H");
+  vt.Resize(kScreenWidth, 10);
+  EXPECT_EQ(vt.Cursor(), (CellPos{5, 1}));
+  vt.Feed("\r\n\x1b#5row 2");
+  EXPECT_EQ(vt.RowText(2).substr(0, 5), "row 2");
+}
+
 TEST(Environment, ChangesSetReplaceAndUnset) {
   ASSERT_EQ(setenv("ZEL_SUPPORT_PROBE", "before", 1), 0);
   ASSERT_EQ(setenv("ZEL_SUPPORT_GONE", "here", 1), 0);

@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "utf8.hpp"
 
@@ -84,6 +85,17 @@ void VtermScreen::Resize(int cols, int rows) {
   vterm_set_size(vt_, rows, cols);
   cols_ = cols;
   rows_ = rows;
+  // libvterm 0.1, shrinking a screen with text below the cursor, scrolls
+  // that text up and moves the cursor up by as much, past the top row, where
+  // a terminal keeps it on the top row; a line attribute (ESC # 5) set
+  // there then crashes it. The cursor goes to the top row, as a terminal
+  // has it.
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+  if (cursor.row < 0) {
+    const std::string to_top = "\x1b[1;" + std::to_string(cursor.col + 1) + "H";
+    vterm_input_write(vt_, to_top.data(), to_top.size());
+  }
 }
 
 SeenCell VtermScreen::At(int col, int row) const {
