@@ -210,6 +210,21 @@ void Drain(int fd) {
 
 bool EventPending() { return got_interrupt || got_resize || got_continue || got_terminate; }
 
+// A terminal that hangs up (its emulator closed, its connection dropped)
+// also sends the session SIGHUP, but a read may see the hangup before the
+// signal lands: waits a moment for it, so that zel ends by the signal
+// whichever comes first. False when none comes (SIGHUP ignored).
+bool HangupSignalArrives() {
+  const long long until = NowMs() + 100;
+  while (!got_terminate) {
+    const long long left = until - NowMs();
+    if (left <= 0) return false;
+    struct pollfd wake = {wake_pipe[0], POLLIN, 0};
+    if (poll(&wake, 1, static_cast<int>(left)) > 0) Drain(wake_pipe[0]);
+  }
+  return true;
+}
+
 // Whether zel's session has a controlling terminal: /dev/tty is that
 // terminal, and opening it fails with ENXIO when there is none.
 bool HasControllingTerminal() {
@@ -353,11 +368,12 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     if (fds[0].revents & POLLIN) {
       const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
       if (n > 0) return static_cast<int>(n);
-      if (n == 0) return -1;  // end of file
+      if (n == 0 || errno == EIO) return HangupSignalArrives() ? 0 : -1;  // hung up
       if (errno != EINTR && errno != EAGAIN) return -1;
       continue;
     }
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return -1;
+    if (fds[0].revents & POLLHUP) return HangupSignalArrives() ? 0 : -1;
+    if (fds[0].revents & (POLLERR | POLLNVAL)) return -1;
     if (ready == 0) return 0;  // the time ran out
   }
 }
