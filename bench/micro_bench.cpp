@@ -128,29 +128,13 @@ constexpr std::size_t kMiB = 1 << 20;
 // 1 MiB of what a terminal sends: text, UTF-8, cursor and function keys in
 // CSI and SS3 form, control codes, Esc before a letter, unknown sequences.
 std::string MixedInput() {
+  // clang-format off
   static const char* const kPieces[] = {
-      "hello world ",
-      "\x1b[A",
-      "\x1b[B",
-      "\x1b[C",
-      "\x1b[D",
-      "\x1bOA",
-      "\x1bOH",
-      "\x1b[15~",
-      "\x1b[1;5C",
-      "\xc3\xa9",
-      "\xe2\x96\x84",
-      "\xe2\x82\xac",
-      "\r",
-      "\x08",
-      "\x01",
-      "\x1b"
-      "x",
-      "\x1b[?1;2c",
-      "\x1b[200~",
-      "\xff",
-      "Zel 6 ",
+      "hello world ", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1bOA", "\x1bOH", "\x1b[15~", "\x1b[1;5C",
+      "\xc3\xa9", "\xe2\x96\x84", "\xe2\x82\xac", "\r", "\x08", "\x01", "\x1b" "x", "\x1b[?1;2c", "\x1b[200~",
+      "\xff", "Zel 6 ",
   };
+  // clang-format on
   std::mt19937 random(7);
   std::string input;
   input.reserve(kMiB + 16);

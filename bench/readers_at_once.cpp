@@ -86,20 +86,30 @@ Step S(std::vector<Stroke> keys, Kind kind, const int (&pause)[2]) {
 // and "Beating CallBack" (the way there typed ahead in one burst), "News"
 // with a typed line, its end wait, Esc.
 std::vector<Step> Walkthrough() {
+  // clang-format off
   return {
       S({kRight}, Kind::Move, kArrow),  // "News", then at once "Hacking Internet"
-      S({kLeft}, Kind::Move, kArrow), S({kRight}, Kind::Move, kArrow), S({kLeft}, Kind::Move, kArrow),
-      S({kRight}, Kind::Move, kArrow), S({kEnter}, Kind::Open, kArrow),  // "Hacking Internet", page 1
+      S({kLeft}, Kind::Move, kArrow),
+      S({kRight}, Kind::Move, kArrow),
+      S({kLeft}, Kind::Move, kArrow),
+      S({kRight}, Kind::Move, kArrow),
+      S({kEnter}, Kind::Open, kArrow),  // "Hacking Internet", page 1
       // Five pages turned, the end wait's key, two moves and Enter, typed
       // ahead: the first page of "Beating CallBack".
       S({kEnter, kEnter, kEnter, kEnter, kEnter, kRight, kRight, kEnter}, Kind::Burst, kRead),
-      S({kEnter}, Kind::Page, kRead), S({kEnter}, Kind::Page, kRead), S({kEnter}, Kind::Page, kRead),  // its end wait
-      S({kLeft}, Kind::Open, kRead),  // the title screen, "Goodbye"
-      S({kLeft}, Kind::Move, kArrow), S({kLeft}, Kind::Move, kArrow), S({kLeft}, Kind::Move, kArrow),  // "News"
-      S({kEnter}, Kind::Open, kArrow), S({Stroke{Stroke::Text, "zel"}, kEnter}, Kind::Burst, kRead),
-      S({kEnter}, Kind::Page, kRead),  // the end wait
-      S({kEsc}, Kind::Leave, kRead),   // the title screen again, and the end
+      S({kEnter}, Kind::Page, kRead),
+      S({kEnter}, Kind::Page, kRead),
+      S({kEnter}, Kind::Page, kRead),   // its end wait
+      S({kLeft}, Kind::Open, kRead),    // the title screen, "Goodbye"
+      S({kLeft}, Kind::Move, kArrow),
+      S({kLeft}, Kind::Move, kArrow),
+      S({kLeft}, Kind::Move, kArrow),   // "News"
+      S({kEnter}, Kind::Open, kArrow),
+      S({Stroke{Stroke::Text, "zel"}, kEnter}, Kind::Burst, kRead),
+      S({kEnter}, Kind::Page, kRead),   // the end wait
+      S({kEsc}, Kind::Leave, kRead),    // the title screen again, and the end
   };
+  // clang-format on
 }
 
 // ---------------------------------------------------------------- /proc
@@ -511,20 +521,13 @@ int Main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool more = i + 1 < argc;
-    if (arg == "--readers" && more)
-      o.readers = ParseList(argv[++i]);
-    else if (arg == "--pause-scale" && more)
-      o.pause_scale = std::atof(argv[++i]);
-    else if (arg == "--connect-rate" && more)
-      o.connect_rate = std::atof(argv[++i]);
-    else if (arg == "--stock-startups")
-      o.stock_startups = true;
-    else if (arg == "--without-motd")
-      o.without_motd = true;
-    else if (arg == "--client-kex" && more)
-      o.client_kex = argv[++i];
-    else if (arg == "--smoke")
-      o.smoke = true;
+    if (arg == "--readers" && more) o.readers = ParseList(argv[++i]);
+    else if (arg == "--pause-scale" && more) o.pause_scale = std::atof(argv[++i]);
+    else if (arg == "--connect-rate" && more) o.connect_rate = std::atof(argv[++i]);
+    else if (arg == "--stock-startups") o.stock_startups = true;
+    else if (arg == "--without-motd") o.without_motd = true;
+    else if (arg == "--client-kex" && more) o.client_kex = argv[++i];
+    else if (arg == "--smoke") o.smoke = true;
     else {
       std::fprintf(stderr,
                    "usage: %s [--readers N,...] [--pause-scale F] [--connect-rate R] [--stock-startups]\n"

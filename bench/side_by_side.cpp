@@ -530,49 +530,41 @@ void PrintTable(const std::vector<ProgramFigures>& all, const Options& o) {
   auto bytes = [](const std::string& label) {
     return [label](const ProgramFigures& f) { return BytesAndRatio(f.Find(label)); };
   };
+  // A step's count, or "-" where the program has no such step.
+  auto count = [](const std::string& label, long long StepFigures::*figure) {
+    return [label, figure](const ProgramFigures& f) {
+      const StepFigures* s = f.Find(label);
+      return s ? std::to_string(s->*figure) : std::string("-");
+    };
+  };
+  // One row a line, its lambda inline.
+  // clang-format off
   row("first screen: bytes / floor", bytes(kFirstScreen), "<= 1.1x");
   row("menu highlight move: bytes / floor", bytes(kMenuMove), "<= 1.2x");
-  row(
-      "key that changes nothing: bytes",
-      [](const ProgramFigures& f) {
-        const StepFigures* s = f.Find(kNoChange);
-        return s ? std::to_string(s->bytes) : std::string("-");
-      },
-      "0");
-  row(
-      "100 x (arrow pair) pasted: write calls",
-      [](const ProgramFigures& f) {
-        const StepFigures* s = f.Find(kPaste);
-        return s ? std::to_string(s->writes) : std::string("-");
-      },
-      "<= 2");
+  row("key that changes nothing: bytes", count(kNoChange, &StepFigures::bytes), "0");
+  row("100 x (arrow pair) pasted: write calls", count(kPaste, &StepFigures::writes), "<= 2");
   row("page turn 1: bytes / floor", bytes(kPageTurn1), "<= 1.1x");
   row("page turn 2: bytes / floor", bytes(kPageTurn2), "<= 1.1x");
-  row(
-      "Esc to exit (less: q), ms", [](const ProgramFigures& f) { return Time(f, "exit"); },
+  row("Esc to exit (less: q), ms", [](const ProgramFigures& f) { return Time(f, "exit"); },
       "<= " + std::to_string(kEscExitMs));
-  row(
-      "spawn to first complete screen, ms (median of " + std::to_string(o.spawns) + ")",
+  row("spawn to first complete screen, ms (median of " + std::to_string(o.spawns) + ")",
       [](const ProgramFigures& f) { return Time(f, "spawn", 2); }, "<= less");
-  row(
-      "menu move: key to last byte, ms", [](const ProgramFigures& f) { return Time(f, "menu move latency", 3); }, "-");
-  row(
-      "CPU per key typed one at a time, us", [](const ProgramFigures& f) { return Time(f, "cpu per key"); },
+  row("menu move: key to last byte, ms", [](const ProgramFigures& f) { return Time(f, "menu move latency", 3); }, "-");
+  row("CPU per key typed one at a time, us", [](const ProgramFigures& f) { return Time(f, "cpu per key"); },
       "<= 1.1x floor");
-  row(
-      "CPU per key pasted, us", [](const ProgramFigures& f) { return Time(f, "cpu per key pasted"); }, "-");
+  row("CPU per key pasted, us", [](const ProgramFigures& f) { return Time(f, "cpu per key pasted"); }, "-");
   for (const char* where : {"menu", "page break", "end wait", "page"}) {
     bool any = false;
     for (const ProgramFigures* f : shown) any = any || IdleText(*f, where) != "-";
     if (!any) continue;
-    row(
-        std::string("idle ") + Fixed(o.idle_s, 1) + " s at the " + where + ": CPU, switches, runs",
+    row(std::string("idle ") + Fixed(o.idle_s, 1) + " s at the " + where + ": CPU, switches, runs",
         [where](const ProgramFigures& f) { return IdleText(f, where); },
         std::string(where) == "page" ? "-" : "0 ms, 0 cs");
   }
-  row(
-      "peak RSS (VmHWM), KB",
-      [](const ProgramFigures& f) { return f.peak_kb > 0 ? std::to_string(f.peak_kb) : std::string("-"); }, "< less");
+  row("peak RSS (VmHWM), KB", [](const ProgramFigures& f) {
+    return f.peak_kb > 0 ? std::to_string(f.peak_kb) : std::string("-");
+  }, "< less");
+  // clang-format on
 }
 
 void PrintSteps(const ProgramFigures& f) {

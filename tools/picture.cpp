@@ -278,14 +278,10 @@ std::optional<std::u32string> Decode(std::string_view text) {
       const std::size_t end = text.find(';', i);
       if (end == std::string_view::npos) return std::nullopt;
       const std::string_view entity = text.substr(i, end - i + 1);
-      if (entity == "&amp;")
-        out += U'&';
-      else if (entity == "&lt;")
-        out += U'<';
-      else if (entity == "&gt;")
-        out += U'>';
-      else
-        return std::nullopt;
+      if (entity == "&amp;") out += U'&';
+      else if (entity == "&lt;") out += U'<';
+      else if (entity == "&gt;") out += U'>';
+      else return std::nullopt;
       i = end + 1;
       continue;
     }

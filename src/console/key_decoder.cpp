@@ -65,6 +65,9 @@ constexpr AsciiKeys MakeAsciiKeys() {
 }
 constexpr AsciiKeys kAscii = MakeAsciiKeys();
 
+// The key tables below keep the case labels of one key on one line.
+// clang-format off
+
 // Scan code of a CSI or SS3 sequence ending in a letter, 0 if none.
 std::uint8_t LetterKey(std::uint8_t final_byte) {
   switch (final_byte) {
@@ -74,10 +77,7 @@ std::uint8_t LetterKey(std::uint8_t final_byte) {
     case 'D': return kScanLeft;
     case 'H': return kScanHome;
     case 'F': return kScanEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': return static_cast<std::uint8_t>(kScanF1 + final_byte - 'P');
+    case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(kScanF1 + final_byte - 'P');
     default: return 0;
   }
 }
@@ -85,29 +85,20 @@ std::uint8_t LetterKey(std::uint8_t final_byte) {
 // Scan code of "CSI n ~", 0 if none.
 std::uint8_t TildeKey(int n) {
   switch (n) {
-    case 1:
-    case 7: return kScanHome;
+    case 1: case 7: return kScanHome;
     case 2: return kScanIns;
     case 3: return kScanDel;
-    case 4:
-    case 8: return kScanEnd;
+    case 4: case 8: return kScanEnd;
     case 5: return kScanPgUp;
     case 6: return kScanPgDn;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15: return static_cast<std::uint8_t>(kScanF1 + n - 11);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21: return static_cast<std::uint8_t>(kScanF1 + 5 + n - 17);
+    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kScanF1 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kScanF1 + 5 + n - 17);
     case 23: return kScanF11;
     case 24: return kScanF12;
     default: return 0;
   }
 }
+// clang-format on
 
 // The character an application-mode keypad key ("SS3 p" is 0), 0 if none.
 std::uint8_t KeypadKey(std::uint8_t final_byte) {
@@ -161,21 +152,20 @@ int PlainByte(std::uint8_t byte, KeyEntry* out) {
 }
 
 // Ctrl with a main-block key: its control code, 0 if none.
+// clang-format off
 int CtrlCharacter(std::uint8_t c, KeyEntry* out) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return PlainByte(static_cast<std::uint8_t>(c & 0x1F), out);
   switch (c) {
-    case '@':
-    case '2': return Extended(kScanCtrlAt, out);
+    case '@': case '2': return Extended(kScanCtrlAt, out);
     case '[': return Character(kEsc, out);
     case '\\': return Character(kCtrlBackslash, out);
     case ']': return Character(kCtrlRightBracket, out);
-    case '^':
-    case '6': return Character(kCtrlCaret, out);
-    case '-':
-    case '_': return Character(kCtrlUnderscore, out);
+    case '^': case '6': return Character(kCtrlCaret, out);
+    case '-': case '_': return Character(kCtrlUnderscore, out);
     default: return 0;
   }
 }
+// clang-format on
 
 // A key named by its code point, with modifiers: what the extended keyboard
 // protocols send, and Esc with a key in one read.

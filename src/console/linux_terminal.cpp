@@ -23,8 +23,10 @@ namespace {
 // and the faults: each gives the terminal back and ends the program by
 // itself, as if unhandled but without a core file. The real-time signals
 // join them in Open. SIGPIPE stays ignored: a failed write is reported.
+// clang-format off
 constexpr int kEndingSignals[] = {
-    SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGSYS, SIGTRAP,
+    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -32,6 +34,7 @@ constexpr int kEndingSignals[] = {
     SIGSTKFLT,
 #endif
 };
+// clang-format on
 
 struct termios saved_modes;
 volatile sig_atomic_t modes_changed = 0;

@@ -35,17 +35,16 @@ TEST(PtySession, ShowsGlyphsAndPcColorsWhereTheProgramPutThem) {
     int fg, bg;
     bool blink;
   };
+  // clang-format off
   const Case cases[] = {
-      {5, 3, U'A', 4, 7, false},
-      {6, 3, U'B', 4, 7, false},
-      {7, 3, U'C', 9, 0, true},
-      {8, 3, U'\u2580', 9, 0, true},
-      {9, 3, U'D', 6, 1, false},
-      {10, 3, U' ', kDefaultColor, kDefaultColor, false},
+      {5, 3, U'A', 4, 7, false},  {6, 3, U'B', 4, 7, false},
+      {7, 3, U'C', 9, 0, true},   {8, 3, U'\u2580', 9, 0, true},
+      {9, 3, U'D', 6, 1, false},  {10, 3, U' ', kDefaultColor, kDefaultColor, false},
       {4, 3, U' ', kDefaultColor, kDefaultColor, false},
       {1, 1, U' ', kDefaultColor, kDefaultColor, false},
       {80, 25, U' ', kDefaultColor, kDefaultColor, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "cell (" << c.col << "," << c.row << ")\n" << s.ScreenText());
     EXPECT_EQ(s.Glyph(c.col, c.row), c.glyph);

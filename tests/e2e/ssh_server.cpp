@@ -337,6 +337,7 @@ void SshServer::WriteConfigs() {
   const std::string idle = idle_ ? "Include " + dir_ + "/sshd-zel-idle.conf\n" : "";
   const std::string top = "# Debian's stock sshd_config (12): the drop-ins first, then its few settings.\n" + idle +
                           "Include " + dir_ + "/sshd-zel.conf\n";
+  // clang-format off
   std::string rest =
       "KbdInteractiveAuthentication no\n"
       "UsePAM yes\n"
@@ -345,12 +346,8 @@ void SshServer::WriteConfigs() {
       "AcceptEnv LANG LC_*\n"
       "Subsystem sftp /usr/lib/openssh/sftp-server\n"
       "# A loopback port and a host key of its own, everything logged.\n"
-      "ListenAddress 127.0.0.1:" +
-      std::to_string(port_) +
-      "\n"
-      "HostKey " +
-      dir_ +
-      "/host_ed25519_key\n"
+      "ListenAddress 127.0.0.1:" + std::to_string(port_) + "\n"
+      "HostKey " + dir_ + "/host_ed25519_key\n"
       "PidFile none\n"
       "LogLevel VERBOSE\n"
       "# What the reading account's block has to close, open to every other account.\n"
@@ -359,6 +356,7 @@ void SshServer::WriteConfigs() {
       "AllowAgentForwarding yes\n"
       "PermitTunnel yes\n"
       "PermitUserRC yes\n";
+  // clang-format on
   for (const std::string& setting : settings_) rest += setting + "\n";
   config_ = dir_ + "/sshd_config";
   bare_config_ = dir_ + "/sshd_config.bare";
@@ -366,30 +364,26 @@ void SshServer::WriteConfigs() {
   WriteFile(bare_config_, idle + rest);
 
   client_config_ = dir_ + "/ssh_config";
-  WriteFile(client_config_, "Host " + std::string(kHost) +
-                                "\n"
-                                "  HostName 127.0.0.1\n"
-                                "  Port " +
-                                std::to_string(port_) +
-                                "\n"
-                                "  User " +
-                                kAccount +
-                                "\n"
-                                "  AddressFamily inet\n"
-                                "  UserKnownHostsFile " +
-                                dir_ +
-                                "/known_hosts\n"
-                                "  GlobalKnownHostsFile /dev/null\n"
-                                "  StrictHostKeyChecking yes\n"
-                                "  UpdateHostKeys no\n"
-                                "  CheckHostIP no\n"
-                                "  BatchMode yes\n"
-                                "  IdentityAgent none\n"
-                                "  ControlMaster no\n"
-                                "  ControlPath none\n"
-                                "  EscapeChar none\n"
-                                "  LogLevel ERROR\n"
-                                "  ConnectTimeout 20\n");
+  // clang-format off
+  WriteFile(client_config_,
+            "Host " + std::string(kHost) + "\n"
+            "  HostName 127.0.0.1\n"
+            "  Port " + std::to_string(port_) + "\n"
+            "  User " + kAccount + "\n"
+            "  AddressFamily inet\n"
+            "  UserKnownHostsFile " + dir_ + "/known_hosts\n"
+            "  GlobalKnownHostsFile /dev/null\n"
+            "  StrictHostKeyChecking yes\n"
+            "  UpdateHostKeys no\n"
+            "  CheckHostIP no\n"
+            "  BatchMode yes\n"
+            "  IdentityAgent none\n"
+            "  ControlMaster no\n"
+            "  ControlPath none\n"
+            "  EscapeChar none\n"
+            "  LogLevel ERROR\n"
+            "  ConnectTimeout 20\n");
+  // clang-format on
   std::string host_key = ReadFile(dir_ + "/host_ed25519_key.pub");
   host_key = host_key.substr(0, host_key.rfind(' '));  // without the comment
   WriteFile(dir_ + "/known_hosts", "[127.0.0.1]:" + std::to_string(port_) + " " + host_key + "\n");

@@ -155,10 +155,8 @@ struct Tmux final : TerminalUnderTest {
   ~Tmux() override { Tell({"kill-server"}); }
 
   void Press(const Stroke& key) override {
-    if (key.kind == Stroke::Text)
-      Tell({"send-keys", "-t", "zel", "-l", std::string(key.text)});
-    else
-      Tell({"send-keys", "-t", "zel", std::string(NamesOf(key).tmux)});
+    if (key.kind == Stroke::Text) Tell({"send-keys", "-t", "zel", "-l", std::string(key.text)});
+    else Tell({"send-keys", "-t", "zel", std::string(NamesOf(key).tmux)});
   }
   std::string Differences(const Shot& want) override {
     const Result capture = Tell({"capture-pane", "-p", "-e", "-N", "-t", "zel"});
@@ -310,23 +308,10 @@ struct Xterm final : TerminalUnderTest {
   Xterm(XServer& server, int n) : x(server), title("zel-terminals-test-" + std::to_string(n)) {}
 
   bool Start(const std::string& zel, const std::vector<std::string>& font, const std::string& left = "") {
-    std::vector<std::string> args = {"xterm",
-                                     "-u8",
-                                     "-geometry",
-                                     "80x25+0+0",
-                                     "-b",
-                                     "0",
-                                     "-bw",
-                                     "0",
-                                     "+sb",
-                                     "-T",
-                                     title,
-                                     "-bg",
-                                     "black",
-                                     "-fg",
-                                     "gray",
-                                     "-xrm",
-                                     "XTerm*cursorBlink: false"};
+    // clang-format off
+    std::vector<std::string> args = {"xterm", "-u8", "-geometry", "80x25+0+0", "-b", "0", "-bw", "0", "+sb",
+                                     "-T", title, "-bg", "black", "-fg", "gray", "-xrm", "XTerm*cursorBlink: false"};
+    // clang-format on
     args.insert(args.end(), font.begin(), font.end());
     for (int i = 0; i < 16; ++i) {
       char resource[40];

@@ -53,10 +53,8 @@ Image Paint(const Screen& screen, bool blink_on = true) {
       const std::uint32_t fg = kPalette[static_cast<std::size_t>(Foreground(cell.attribute))];
       Fill(image, col, row, Everywhere, kPalette[static_cast<std::size_t>(Background(cell.attribute))]);
       if (Blinks(cell.attribute) && !blink_on) continue;
-      if (cell.glyph == 0xDC)
-        Fill(image, col, row, LowerHalf, fg);
-      else if (cell.glyph != ' ')
-        Fill(image, col, row, Stroke, fg);
+      if (cell.glyph == 0xDC) Fill(image, col, row, LowerHalf, fg);
+      else if (cell.glyph != ' ') Fill(image, col, row, Stroke, fg);
     }
   }
   return image;
@@ -69,6 +67,7 @@ TEST(CellPixels, AScreenAsATerminalPaintsItLooksRight) {
 }
 
 TEST(CellPixels, NamesTheCellThatLooksWrong) {
+  // clang-format off
   const struct {
     const char* what;
     CellPos cell;
@@ -76,20 +75,11 @@ TEST(CellPixels, NamesTheCellThatLooksWrong) {
     std::uint32_t color;
     std::string fault;  // "" where it still looks right
   } cases[] = {
-      {"a blank on black",
-       {3, 1},
-       Everywhere,
-       kPalette[0],
+      {"a blank on black", {3, 1}, Everywhere, kPalette[0],
        "cell 3,1 (the virtual console has ' ' fg 7 bg 1): pixel 0,0"},
-      {"a letter without its foreground",
-       {1, 1},
-       Everywhere,
-       kPalette[4],
+      {"a letter without its foreground", {1, 1}, Everywhere, kPalette[4],
        "cell 1,1 (the virtual console has 'A' fg 15 bg 4): no pixel in the foreground"},
-      {"a letter with a third color",
-       {1, 1},
-       [](int x, int y) { return x == 0 && y == 0; },
-       kPalette[2],
+      {"a letter with a third color", {1, 1}, [](int x, int y) { return x == 0 && y == 0; }, kPalette[2],
        "neither foreground nor background"},
       {"the upper half lit", {2, 1}, UpperHalf, kPalette[0], "cell 2,1"},
       {"the lower half unlit", {2, 1}, LowerHalf, kPalette[7], "cell 2,1"},
@@ -97,16 +87,15 @@ TEST(CellPixels, NamesTheCellThatLooksWrong) {
       {"the row past the split, rounded", {2, 1}, [](int, int y) { return y == kH / 2 - 1; }, kPalette[0], ""},
       {"the cursor's cell", kCursor, Everywhere, kPalette[15], ""},
   };
+  // clang-format on
   const Fixture f;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Image image = Paint(f.screen);
     Fill(image, c.cell.col, c.cell.row, c.where, c.color);
     const std::string differences = PixelDifferences(image, f.screen, kCursor, kPalette);
-    if (c.fault.empty())
-      EXPECT_EQ(differences, "");
-    else
-      EXPECT_NE(differences.find(c.fault), std::string::npos) << differences;
+    if (c.fault.empty()) EXPECT_EQ(differences, "");
+    else EXPECT_NE(differences.find(c.fault), std::string::npos) << differences;
   }
 }
 

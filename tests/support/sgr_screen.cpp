@@ -34,28 +34,17 @@ std::size_t ExtendedColor(const std::vector<int>& params, std::size_t at, int& c
 void Apply(Pen& pen, const std::vector<int>& params) {
   for (std::size_t k = 0; k < params.size(); ++k) {
     const int p = params[k];
-    if (p == 0)
-      pen = Pen{};
-    else if (p == 5)
-      pen.blink = true;
-    else if (p == 25)
-      pen.blink = false;
-    else if (p >= 30 && p <= 37)
-      pen.fg = PcFromAnsi(p - 30);
-    else if (p == 39)
-      pen.fg = kDefaultColor;
-    else if (p >= 40 && p <= 47)
-      pen.bg = PcFromAnsi(p - 40);
-    else if (p == 49)
-      pen.bg = kDefaultColor;
-    else if (p >= 90 && p <= 97)
-      pen.fg = PcFromAnsi(p - 90 + 8);
-    else if (p >= 100 && p <= 107)
-      pen.bg = PcFromAnsi(p - 100 + 8);
-    else if (p == 38)
-      k += ExtendedColor(params, k, pen.fg);
-    else if (p == 48)
-      k += ExtendedColor(params, k, pen.bg);
+    if (p == 0) pen = Pen{};
+    else if (p == 5) pen.blink = true;
+    else if (p == 25) pen.blink = false;
+    else if (p >= 30 && p <= 37) pen.fg = PcFromAnsi(p - 30);
+    else if (p == 39) pen.fg = kDefaultColor;
+    else if (p >= 40 && p <= 47) pen.bg = PcFromAnsi(p - 40);
+    else if (p == 49) pen.bg = kDefaultColor;
+    else if (p >= 90 && p <= 97) pen.fg = PcFromAnsi(p - 90 + 8);
+    else if (p >= 100 && p <= 107) pen.bg = PcFromAnsi(p - 100 + 8);
+    else if (p == 38) k += ExtendedColor(params, k, pen.fg);
+    else if (p == 48) k += ExtendedColor(params, k, pen.bg);
   }
 }
 
