@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "harness.hpp"
 #include "key_bytes.hpp"
 #include "walkthrough.hpp"
 #include "zel_session.hpp"
@@ -128,7 +130,16 @@ TEST(Terminal, SuDashCIsRefusedAndTheWaysAroundItWork) {
   REQUIRE_ZEL(path);
   if (geteuid() != 0) GTEST_SKIP() << "su and runuser to another account need root";
   const std::string account = "nobody";
-  const std::string shell_command = "exec " + *path;
+  // A copy the account can run: the build tree may be closed to it (a
+  // checkout under a private folder).
+  const test::TempDir dir("zel-su");
+  ASSERT_FALSE(dir.path.empty());
+  const std::string zel = dir.path + "/zel";
+  namespace fs = std::filesystem;
+  fs::copy_file(*path, zel);
+  fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  const std::string shell_command = "exec " + zel;
   struct Way {
     const char* what;
     std::string program;
@@ -139,8 +150,8 @@ TEST(Terminal, SuDashCIsRefusedAndTheWaysAroundItWork) {
       {"su -s /bin/sh -c", "su", {"-s", "/bin/sh", "-c", shell_command, account}, true},
       {"runuser -s /bin/sh -c", "runuser", {"-s", "/bin/sh", "-c", shell_command, account}, true},
       {"su --pty", "su", {"--pty", "-s", "/bin/sh", "-c", shell_command, account}, false},
-      {"runuser -u", "runuser", {"-u", account, "--", *path}, false},
-      {"su -s zel", "su", {"-s", *path, account}, false},
+      {"runuser -u", "runuser", {"-u", account, "--", zel}, false},
+      {"su -s zel", "su", {"-s", zel, account}, false},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
