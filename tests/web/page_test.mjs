@@ -155,7 +155,8 @@ async function run() {
     const fetched = server.requests.filter((url, i) => server.requests.indexOf(url) !== i);
     if (fetched.length) fail(`fetched more than once: ${fetched.join(' ')}`);
     if (server.missing.length) fail(`asked for what the site does not have: ${server.missing.join(' ')}`);
-    const unfetched = readdirSync(site).filter((f) => f !== 'index.html' && !server.requests.includes(`/zel/${f}`));
+    const unfetched = readdirSync(site).filter((f) => f !== 'index.html' && !/\.(gz|br)$/.test(f) &&
+                                                 !server.requests.includes(`/zel/${f}`));
     if (unfetched.length) fail(`the page did not load ${unfetched.join(' ')}`);
     const kept = await page.evaluate(async () => [document.cookie, localStorage.length, sessionStorage.length,
                                                   (await indexedDB.databases()).length]);
