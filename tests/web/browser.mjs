@@ -1,6 +1,7 @@
-// What the browser test and the benchmark share: the site served on
-// loopback, Debian's chromium started headless through playwright-core, and
-// the page's state read back.
+// What the browser tests and the benchmark share: the site served on
+// loopback, Debian's chromium started headless through playwright-core, the
+// keys pressed, and the page's state read back (as functions run in the
+// page, for any browser's driver).
 import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync, existsSync } from 'node:fs';
@@ -15,13 +16,20 @@ const kTypes = {
 
 // Serves `site` at `/<prefix>` on 127.0.0.1, on a port the system picks;
 // every request is kept in `requests`, and those of no file in `missing`.
-export async function serve(site, prefix = '') {
+// `extra` gives files (name to text) in place of the site's or beside them.
+export async function serve(site, prefix = '', extra = {}) {
   const requests = [], missing = [];
   const server = createServer((req, res) => {
     requests.push(req.url);
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = path.startsWith(prefix + '/') ? normalize(join(site, path.slice(prefix.length))) : null;
     if (file && file.startsWith(site) && existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
+    const given = file && extra[file.slice(site.length).replace(/^\//, '')];
+    if (given !== undefined) {
+      res.writeHead(200, { 'Content-Type': kTypes[extname(file)], 'Cache-Control': 'no-store' });
+      res.end(given);
+      return;
+    }
     if (!file || !file.startsWith(site) || !existsSync(file)) {
       missing.push(req.url);
       res.writeHead(404).end();
@@ -63,14 +71,30 @@ export async function launch(npm, options = {}) {
   return { context, close };
 }
 
-// Resolves once the reader waits for a key with every frame in the
-// terminal's buffer (web/glue.js).
-export const settled = (page) => page.waitForFunction(() => window.Module?.zel?.settled(), null, { polling: 'raf' });
+// How each key's bytes are pressed: on the keyboard (as playwright names
+// the key), and on the page's keys where it has one. Anything else is text,
+// typed.
+export const kKeys = {
+  '\x1b[D': ['ArrowLeft', 'Left'], '\x1b[C': ['ArrowRight', 'Right'], '\r': ['Enter', 'Enter'],
+  '\x1b': ['Escape', 'Esc'], '\x7f': ['Backspace', 'Backspace'], '\x03': ['Control+c', 'Ctrl-Break'],
+  '\x01': ['Control+a'], '\x04': ['Control+d'], '\x06': ['Control+f'], '\x13': ['Control+s'],
+};
 
-// What the page's terminal shows: "stop <col> <row>", then 25 rows of 80
-// cells "<code point>,<fg>,<bg>", colors as the terminal's palette numbers,
-// -1 its default, -2 any other (as web_oracle reads them).
-export const readScreen = (page) => page.evaluate(() => {
+// In the page: whether the reader waits for a key with every frame in the
+// terminal's buffer (web/glue.js).
+export const isSettled = () => Boolean(window.Module?.zel?.settled());
+// Resolves once it does.
+export const settled = (page) => page.waitForFunction(isSettled, null, { polling: 'raf' });
+
+// In the page: the reader's end as the page tells it, false while it runs,
+// else the status it ended with.
+export const endShown = () => !document.getElementById('ended').hidden &&
+                              Number(document.getElementById('screen').dataset.status);
+
+// In the page: what its terminal shows: "stop <col> <row>", then 25 rows of
+// 80 cells "<code point>,<fg>,<bg>", colors as the terminal's palette
+// numbers, -1 its default, -2 any other (as web_oracle reads them).
+export const screenText = () => {
   const term = Module.zel.term();
   const buffer = term.buffer.active;
   const color = (cell, fg) => {
@@ -90,4 +114,5 @@ export const readScreen = (page) => page.evaluate(() => {
     rows.push(cells.join(' '));
   }
   return rows.join('\n') + '\n';
-});
+};
+export const readScreen = (page) => page.evaluate(screenText);

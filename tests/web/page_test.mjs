@@ -20,19 +20,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
-import { launch, readScreen, serve, settled } from './browser.mjs';
+import { endShown, kKeys, launch, readScreen, serve, settled } from './browser.mjs';
 
 const [site, npm, oracle, workdir] = process.argv.slice(2);
 const failures = [];
 const fail = (what) => { failures.push(what); console.log(`FAILED: ${what}`); };
-
-// How each key's bytes are pressed: on the keyboard, and on the page's keys
-// where it has one. Anything else is text, typed.
-const kKeys = {
-  '\x1b[D': ['ArrowLeft', 'Left'], '\x1b[C': ['ArrowRight', 'Right'], '\r': ['Enter', 'Enter'],
-  '\x1b': ['Escape', 'Esc'], '\x7f': ['Backspace', 'Backspace'], '\x03': ['Control+c', 'Ctrl-Break'],
-  '\x01': ['Control+a'], '\x04': ['Control+d'], '\x06': ['Control+f'], '\x13': ['Control+s'],
-};
 
 async function press(page, bytes, tapped) {
   const [key, label] = kKeys[bytes] || [];
@@ -130,8 +122,7 @@ async function run() {
         for (const bytes of stop.keys) await press(page, bytes, sequence.tapped);
         await settled(page);
         seen += await readScreen(page);
-        const status = await page.evaluate(() => !document.getElementById('ended').hidden &&
-                                                  Number(document.getElementById('screen').dataset.status));
+        const status = await page.evaluate(endShown);
         const where = `${sequence.name}, ${stop.name}`;
         if (stop.ended === null && status !== false) fail(`${where}: the page says the reader has ended`);
         if (stop.ended !== null && status !== stop.ended) {
