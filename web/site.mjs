@@ -52,8 +52,8 @@ const hashed = (name, contents) => {
 };
 
 // The ways a file names another: in quotes (HTML attributes, JavaScript
-// strings) or in a CSS url().
-const quoted = (name) => [`"${name}"`, `'${name}'`, `(${name})`];
+// strings and templates) or in a CSS url().
+const quoted = (name) => [`"${name}"`, `'${name}'`, `\`${name}\``, `(${name})`];
 const mentions = (text, name) => quoted(name).some((form) => text.includes(form));
 const rename = (text, from, to) => {
   for (const [a, b] of quoted(from).map((form, i) => [form, quoted(to)[i]])) text = text.split(a).join(b);

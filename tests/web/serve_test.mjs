@@ -106,8 +106,10 @@ function publish(from, root) {
   cpSync(from, join(root, 'zel'), { recursive: true, preserveTimestamps: true });
 }
 
-const kTypes = { '.html': 'text/html', '.css': 'text/css', '.js': 'application/javascript',
-                 '.wasm': 'application/wasm', '.svg': 'image/svg+xml' };
+// The types the page needs (JavaScript as Debian 12's mime.types names it,
+// or as newer ones do).
+const kTypes = { '.html': ['text/html'], '.css': ['text/css'], '.js': ['application/javascript', 'text/javascript'],
+                 '.wasm': ['application/wasm'], '.svg': ['image/svg+xml'] };
 
 // Each file as itself, as its .gz and as its .br; the sizes sent, in bytes.
 async function checkFiles(port, brotli) {
@@ -127,7 +129,7 @@ async function checkFiles(port, brotli) {
       const coding = got.headers['content-encoding'] || 'identity';
       const problem = got.status !== 200 ? `status ${got.status}`
         : !got.body.equals(want) ? `${got.body.length} bytes, not ${file + suffix}'s ${want.length} (${coding})`
-        : (got.headers['content-type'] || '').split(';')[0] !== type ? `type ${got.headers['content-type']}`
+        : !type.includes((got.headers['content-type'] || '').split(';')[0]) ? `type ${got.headers['content-type']}`
         : got.headers['cache-control'] !== cache ? `Cache-Control ${got.headers['cache-control']}`
         : asked && !/accept-encoding/i.test(got.headers.vary || '') ? `Vary ${got.headers.vary}` : null;
       if (problem) fail(`${path} asked with Accept-Encoding ${asked}: ${problem}`);
