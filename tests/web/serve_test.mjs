@@ -9,10 +9,13 @@
 // that takes neither, with the type the page needs and the cache headers
 // the docs give: the files named by their contents kept for ever,
 // index.html asked again. Then two builds of different contents (the
-// second: BUILT with a byte more in zel.wasm, named by web/site.mjs), served
-// one after the other at the same place to one chromium profile, must never
-// mix: each visit runs the files its own index.html names, and only those,
-// and the first build's files, when it comes back, come from the cache.
+// second: BUILT with a few bytes more in zel.wasm, named by web/site.mjs),
+// served one after the other at the same place to one chromium profile,
+// must never mix: each visit runs the files its own index.html names, and
+// only those; with nginx the second build comes at once and the first
+// build's files, when it comes back, from the cache; with Python's
+// http.server (no Cache-Control) a visit may still show the first, whole,
+// and a reload the second.
 //
 // Exits 0 when all holds, 1 with what failed, 77 (skipped) without nginx.
 import { execFileSync, spawn } from 'node:child_process';
@@ -167,18 +170,89 @@ const logged = (mark) => readFileSync(join(workdir, 'access.log'), 'utf8').slice
   .split('\n').filter(Boolean).map((line) => line.split('"')[1].split(' ')[1]);
 const named = (dir) => readdirSync(dir).filter((f) => f !== 'index.html' && !/\.(gz|br)$/.test(f));
 
-async function visit(page, port, dir, what, fromCache) {
-  const mark = readFileSync(join(workdir, 'access.log'), 'utf8').length;
-  await (what === 'reload' ? page.reload() : page.goto(`http://127.0.0.1:${port}/zel/`));
+// A visit (or a reload) must run one build among `builds`, whole: the
+// page's index.html one build's, and every file it got (from the server or
+// a cache) that build's file of that name, byte for byte, each file the
+// index names among them. With `fromCache`, nginx must have been asked for
+// nothing but index.html. Gives the build.
+async function visit(page, url, what, builds, fromCache = false) {
+  const mark = fromCache ? readFileSync(join(workdir, 'access.log'), 'utf8').length : 0;
+  const got = [];
+  const heard = (response) => got.push(response.body().then((body) => [new URL(response.url()).pathname, body],
+                                                            () => [new URL(response.url()).pathname, null]));
+  page.on('response', heard);
+  await (what === 'reload' ? page.reload() : page.goto(url));
   await settled(page);
-  const ran = await page.evaluate(() => performance.getEntriesByType('resource')
-    .map((e) => new URL(e.name).pathname.replace('/zel/', '')).filter((f) => !f.endsWith('.svg')));
-  const wanted = named(dir).filter((f) => !f.endsWith('.svg'));
-  const where = `${what} of ${dir}`;
-  if (ran.sort().join(' ') !== wanted.sort().join(' ')) fail(`${where}: the page ran ${ran.join(' ')}, not ${wanted.join(' ')}`);
-  const asked = logged(mark).filter((p) => p !== '/zel/').filter((p) => !p.endsWith('.svg'));
-  if (fromCache && asked.length) fail(`${where}: asked again for ${asked.join(' ')}, which are named by their contents`);
-  console.log(`${where}: ran its own ${wanted.length} files${fromCache ? ', all from the cache' : ''}`);
+  page.off('response', heard);
+  // (A response whose body the browser no longer holds cannot be compared.)
+  const bodies = (await Promise.all(got)).filter(([path, body]) => body && !path.endsWith('.svg'));
+  const where = `${what} of ${url}`;
+  const page_ = bodies.find(([path]) => path === '/zel/');
+  const build = page_ && builds.find((dir) => page_[1].equals(readFileSync(join(dir, 'index.html'))));
+  if (!build) {
+    fail(`${where}: the page is no build's index.html`);
+    return null;
+  }
+  const name = (path) => path.replace(/^.*\//, '');
+  for (const [path, body] of bodies) {
+    if (path === '/zel/') continue;
+    const file = join(build, name(path));
+    if (!existsSync(file) || !body.equals(readFileSync(file))) fail(`${where}: ${path} is not the ${build} build's`);
+  }
+  const wanted = named(build).filter((f) => !f.endsWith('.svg'));
+  const loaded = bodies.map(([path]) => name(path));
+  const lacking = wanted.filter((f) => !loaded.includes(f));
+  if (lacking.length) fail(`${where}: the page did not get ${lacking.join(' ')}`);
+  const asked = fromCache ? logged(mark).filter((p) => p !== '/zel/' && !p.endsWith('.svg')) : [];
+  if (asked.length) fail(`${where}: asked again for ${asked.join(' ')}, which are named by their contents`);
+  console.log(`${where}: ran the files of ${build}${fromCache ? ', all from the cache' : ''}`);
+  return build;
+}
+
+// Python's http.server on `root`, which sends no Cache-Control: what the
+// page's files must bear without mixing too.
+async function startPython(root) {
+  const port = await freePort();
+  const python = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', root, String(port)],
+                       { stdio: 'ignore' });
+  for (let i = 0; i < 100; ++i) {
+    try {
+      await get(port, '/');
+      return { port, stop: () => new Promise((resolve) => { python.on('exit', resolve); python.kill(); }) };
+    } catch { await new Promise((r) => setTimeout(r, 50)); }
+  }
+  python.kill();
+  throw new Error('python3 -m http.server did not answer');
+}
+
+// Two builds, one after the other at one place, to one chromium profile.
+async function twoBuilds(second, root, port, stop) {
+  const browser = await launch(npm);
+  if (!browser) {
+    fail('no chromium on the PATH for the two builds');
+    return;
+  }
+  try {
+    const page = await browser.context.newPage();
+    page.on('pageerror', (e) => fail(`uncaught in the page: ${e.message}`));
+    const url = `http://127.0.0.1:${port}/zel/`;
+    publish(site, root);
+    await visit(page, url, 'visit', [site], false);
+    publish(second, root);
+    if (stop) {
+      // nginx as the docs have it: the new build at once, the old files kept.
+      await visit(page, url, 'visit', [second]);
+      await visit(page, url, 'reload', [second], true);
+      publish(site, root);
+      await visit(page, url, 'visit', [site], true);
+    } else {
+      // No Cache-Control: either build, but whole; the new one on reload.
+      await visit(page, url, 'visit', [site, second]);
+      await visit(page, url, 'reload', [second]);
+    }
+  } finally {
+    await browser.close();
+  }
 }
 
 async function run() {
@@ -200,25 +274,15 @@ async function run() {
     const second = otherBuild();
     if (named(second).sort().join() === named(site).sort().join()) fail('the second build has the first\'s names');
 
-    const browser = await launch(npm);
-    if (!browser) {
-      fail('no chromium on the PATH for the two builds');
-      return 1;
-    }
-    try {
-      const page = await browser.context.newPage();
-      page.on('pageerror', (e) => fail(`uncaught in the page: ${e.message}`));
-      await visit(page, nginx.port, site, 'visit', false);
-      publish(second, root);
-      await visit(page, nginx.port, second, 'visit', false);
-      await visit(page, nginx.port, second, 'reload', true);
-      publish(site, root);
-      await visit(page, nginx.port, site, 'visit', true);
-    } finally {
-      await browser.close();
-    }
+    await twoBuilds(second, root, nginx.port, true);
   } finally {
     await nginx.stop();
+  }
+  const python = await startPython(root);
+  try {
+    await twoBuilds(join(workdir, 'site-b'), root, python.port, false);
+  } finally {
+    await python.stop();
   }
   console.log(failures.length ? `${failures.length} checks failed` : 'served as the docs say');
   return failures.length ? 1 : 0;
