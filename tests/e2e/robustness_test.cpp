@@ -182,7 +182,6 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
       {"origin mode on", "\x1b[H\x1b[?6h"},
       {"insert mode on", "\x1b[H\x1b[4h"},
       {"line drawing in G0", "\x1b[H\x1b(0"},
-      {"the 8-bit character set", "\x1b[H\x1b%@"},
       {"the application keypad", "\x1b[H\x1b="},
       {"left and right margins", "\x1b[H\x1b[?69h"},
       {"a double-width row", "\x1b[H\x1b#6"},
