@@ -623,6 +623,9 @@ void PrintGoals(const std::vector<ProgramFigures>& all) {
   std::printf("\ngoals for zel:\n");
   ratio(kMenuMove, 1.2);
   ratio(kBarAgain, 1.1);
+  const StepFigures* again = zel.Find(kBarAgain);
+  goal(again && again->bytes >= again->floor,
+       kBarAgain + ": " + BytesAndRatio(again) + " (every cell written: at least the floor)");
   const StepFigures* paste = zel.Find(kPaste);
   goal(paste && paste->writes <= 2,
        kPaste + ": " + (paste ? std::to_string(paste->writes) : "-") + " frames (at most 2)");
@@ -671,6 +674,8 @@ std::vector<std::string> MissedByteGoals(const ProgramFigures& zel) {
   ratio(kPageTurn1, 1.1);
   ratio(kPageTurn2, 1.1);
   ratio(kBarAgain, 1.1);
+  const StepFigures* again = zel.Find(kBarAgain);
+  if (!again || again->bytes < again->floor) missed.push_back(kBarAgain + ": not every cell written");
   return missed;
 }
 
