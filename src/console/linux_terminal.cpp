@@ -462,8 +462,8 @@ const char* LinuxTerminal::Open() {
   bool in_utf8 = false;
   const char* refusal = SelectUtf8(in_utf8);
   if (got_terminate) EndBySignal(got_terminate);
-  if (refusal) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+  if (refusal) {  // the modes as found, once the probe's undoing is out; nothing typed is flushed
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
     modes_changed = 0;
     return refusal;
   }

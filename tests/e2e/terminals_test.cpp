@@ -469,12 +469,12 @@ TEST(Terminals, XtermShowsTheVirtualConsoleWhateverAnEarlierProgramLeft) {
 
 // xterm in the C locale takes single bytes (+u8): zel switches it to UTF-8
 // and gives it its own set back at the end, as the cursor's place after a
-// two-byte "é" shows then (two cells). With -u8 in the C locale xterm runs
-// luit between it and zel, which passes no ESC % G on: zel is refused,
-// with a message that names luit. (In the C locale xterm draws the block
+// two-byte "é" shows then (two cells). With -u8 in the C locale xterm 379
+// takes single bytes all the same and does not switch on ESC % G: zel is
+// refused, with its message. (In the C locale xterm draws the block
 // glyphs with other shapes, so the screens are not held against the
 // virtual console here.)
-TEST(Terminals, XtermInTheCLocaleIsSwitchedToUtf8AndGivenItsSetBackOrUnderLuitRefused) {
+TEST(Terminals, XtermInTheCLocaleIsSwitchedToUtf8AndGivenItsSetBackOrWithU8Refused) {
   START_XSERVER(server, zel);
   const struct {
     const char* what;
@@ -483,7 +483,7 @@ TEST(Terminals, XtermInTheCLocaleIsSwitchedToUtf8AndGivenItsSetBackOrUnderLuitRe
     std::string answer;  // the cursor position after zel's end, at row 25
   } cases[] = {
       {"+u8", "+u8", 0, "\x1b[25;3R"},
-      {"-u8, through luit", "-u8", 1, "\x1b[25;3R"},
+      {"-u8", "-u8", 1, "\x1b[25;3R"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
