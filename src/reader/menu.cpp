@@ -3,6 +3,7 @@
 #include "console/keys.hpp"
 #include "content/issue.hpp"
 #include "reader/raised_bar.hpp"
+#include "reader/spoken.hpp"
 
 namespace zel {
 namespace {
@@ -52,6 +53,7 @@ MenuChoice RunMenu(Console& console) {
     }
     const MenuStep step = NextMenuStep(state, ReadKeyCode(console));
     if (step.chosen) return step.choice;
+    if (step.next != state) SayHighlight(console, step.next);
     state = step.next;
     DrawMenuBar(console, state);
   }
