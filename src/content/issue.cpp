@@ -57,10 +57,11 @@ static_assert(kTitleBarWords[1] == "Compiled by Nimbrel 1996");
 // b of "CallBack", split so that the highlighted item's part is red.
 constexpr std::string_view kNews = "     News   ";
 
-constexpr std::string_view kNoneText = "     News        Hacking Internet        Beating Callback        Goodbye        ";
+constexpr std::string_view kNoneText =
+    "     News        Hacking Internet        Beating Callback        Goodbye        ";
 constexpr BarSegment kNone[] = {{Black, kNoneText}};
-constexpr std::array<std::string_view, kMenuItems> kMenuItemNames = {
-    kNoneText.substr(5, 4), kNoneText.substr(17, 16), kNoneText.substr(41, 16), kNoneText.substr(65, 7)};
+constexpr std::array<std::string_view, kMenuItems> kMenuItemNames = {kNoneText.substr(5, 4), kNoneText.substr(17, 16),
+                                                                     kNoneText.substr(41, 16), kNoneText.substr(65, 7)};
 static_assert(kMenuItemNames[0] == "News" && kMenuItemNames[1] == "Hacking Internet" &&
               kMenuItemNames[2] == "Beating Callback" && kMenuItemNames[3] == "Goodbye");
 constexpr BarSegment kItem1[] = {{Red, kNews},
