@@ -1,7 +1,6 @@
 #include "reader/spoken.hpp"
 
 #include <array>
-#include <charconv>
 #include <span>
 #include <string_view>
 
@@ -33,10 +32,14 @@ struct Parts {
   std::span<const std::string_view> Said() const { return std::span(parts).first(count); }
 };
 
-// A number's digits, written into `digits`.
+// A number's digits, written into the end of `digits`.
 std::string_view Number(std::size_t n, std::span<char, 8> digits) {
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-  return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+  std::size_t first = digits.size();
+  do {
+    digits[--first] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0 && first > 0);
+  return {digits.data() + first, digits.size() - first};
 }
 
 }  // namespace
