@@ -192,6 +192,7 @@ async function run() {
     await press(page, 'Escape');  // the title screen, where Esc ends the reader
     await stop(page, 'ended', `${kTitle}\n${kEnded}`);
     if (await ended(page) !== 0) fail('Esc did not end the reader');
+    if (!(await tree(tab)).named.includes('Start again')) fail('ended: no Start again button in the accessibility tree');
     await press(page, 'Enter');
     await stop(page, 'started again', kTitle);
 
