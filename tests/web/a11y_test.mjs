@@ -5,7 +5,8 @@
 //
 // A walk through the title screen, the menu, every page of every article, a
 // typed line, the end and the start again. At every stop the live region
-// must say the expected words, and the page's accessibility tree (the
+// must say the expected words, once since the stop before (keys typed ahead
+// are heard once, as they end), and the page's accessibility tree (the
 // DevTools protocol's, as a screen reader gets it) must hold them, no block
 // or shade glyph, and no line of a page twice; a page's words must be the
 // rows its screen shows, in order. Ctrl+C with a line selected by the mouse
@@ -56,14 +57,31 @@ const unspaced = (lines) => lines.join('').replace(/\s+/g, '');
 
 let tab = null;  // the page's accessibility tree, through its DevTools session
 
+// Every change of the live region's words, as the page makes them.
+function keepChanges() {
+  window.changes = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    new MutationObserver((records) => {
+      for (const record of records) window.changes.push(record.target.textContent);
+    }).observe(document.getElementById('words'), { childList: true, characterData: true, subtree: true });
+  });
+}
+const takeChanges = (page) => page.evaluate(() => window.changes.splice(0));
+
 // Checks the stop: the live region says `expected` (a string, or a test),
-// the tree holds it, no glyph anywhere in it, and no line of it twice.
-async function stop(page, where, expected) {
+// and said it once since the stop before (`changes`: how many times it
+// changed, or null when each key typed since was heard on its own); the
+// tree holds it, no glyph anywhere in it, and no line of it twice.
+async function stop(page, where, expected, changes = 1) {
   // The tree follows the document a moment later.
   await page.evaluate(() => new Promise(requestAnimationFrame));
   const words = await heard(page);
   if (typeof expected === 'string' ? words !== expected : !expected(words)) {
     fail(`${where}: the live region says ${JSON.stringify(words)}`);
+  }
+  const said = await takeChanges(page);
+  if (changes !== null && said.length !== changes) {
+    fail(`${where}: the live region changed ${said.length} times, not ${changes}: ${JSON.stringify(said)}`);
   }
   const { named, text } = await tree(tab);
   const glyph = named.find((name) => kGlyphs.test(name));
@@ -145,6 +163,7 @@ async function run() {
     const page = await openPage(browser.context, server, fail);
     tab = await browser.context.newCDPSession(page);
     await tab.send('Accessibility.enable');
+    await page.addInitScript(keepChanges);
     await page.goto(server.url);
     await settled(page);
     await stop(page, 'on load', kTitle);
@@ -158,16 +177,29 @@ async function run() {
     await press(page, 'ArrowRight');
     await stop(page, 'Right again', 'Beating Callback, 3 of 4');
     await press(page, 'x');  // the bar drawn again, nothing moved: nothing said
-    await stop(page, 'another key', 'Beating Callback, 3 of 4');
+    await stop(page, 'another key', 'Beating Callback, 3 of 4', 0);
     await press(page, 'ArrowLeft');
     await press(page, 'ArrowLeft');
-    await stop(page, 'Left twice', 'News, 1 of 4');
+    await stop(page, 'Left twice', 'News, 1 of 4', 2);
+    // Keys typed ahead, read at once: heard once, as they end.
+    await page.evaluate(() => {
+      const input = document.querySelector('.xterm-helper-textarea');
+      for (const key of ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowRight']) {
+        input.dispatchEvent(new KeyboardEvent('keydown', { key, code: key, keyCode: key === 'ArrowLeft' ? 37 : 39, bubbles: true }));
+      }
+    });
+    await settled(page);
+    await stop(page, 'four moves typed ahead', 'Beating Callback, 3 of 4');
+    await press(page, 'ArrowLeft');
+    await press(page, 'ArrowLeft');
+    await stop(page, 'back to News', 'News, 1 of 4', 2);
 
     await readArticle(page, 'News');
     await press(page, 'm');  // the end wait's key is also the menu's first
     await stop(page, 'back at the title screen', `${kTitle}\nNews, 1 of 4`);
 
     await press(page, 'ArrowRight');
+    await stop(page, 'Right', 'Hacking Internet, 2 of 4');
     await readArticle(page, 'Hacking Internet', async () => {
       // A line of the page, copied; then a line typed and erased.
       const shown = await rows(page, 4);
@@ -175,7 +207,7 @@ async function run() {
       await copyHere(page, 'a page line copied', 4 + row, shown[row]);
       await page.keyboard.type('hi there');
       await settled(page);
-      await stop(page, 'a line typed', 'Typed: hi there');
+      await stop(page, 'a line typed', 'Typed: hi there', null);
       await press(page, 'Backspace');
       await stop(page, 'Backspace', 'Typed: hi ther');
       await press(page, 'Escape');
@@ -187,6 +219,7 @@ async function run() {
     await press(page, 'ArrowRight');
     await stop(page, 'Right at the end wait', `${kTitle}\nHacking Internet, 2 of 4`);
     await press(page, 'ArrowRight');
+    await stop(page, 'Right', 'Beating Callback, 3 of 4');
     await readArticle(page, 'Beating Callback');
 
     await press(page, 'Escape');  // the title screen, where Esc ends the reader
