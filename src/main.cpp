@@ -24,9 +24,11 @@ constexpr char kUsage[] =
     "  --version     print the version\n";
 
 // What the command line asks for, or -1 to run the reader. Only one option
-// at a time, and nothing else.
+// at a time, and nothing else. As a reading account's login shell zel is
+// handed `-c <command>` (sshd runs even its forced command so): that is the
+// reader too, whatever the command says, so no client reaches an option.
 int RunOption(int argc, char** argv) {
-  if (argc <= 1) return -1;
+  if (argc <= 1 || strcmp(argv[1], "-c") == 0) return -1;
   const char* option = argv[1];
   if (argc == 2 && strcmp(option, "--help") == 0) return fputs(kUsage, stdout) < 0 || fflush(stdout) != 0 ? 1 : 0;
   if (argc == 2 && strcmp(option, "--version") == 0) {

@@ -337,11 +337,17 @@ TEST(CommandLine, HelpVersionAndRefusals) {
     EXPECT_EQ(said.out, "");
     EXPECT_EQ(said.err, help.out) << "the usage, on standard error";
   }
-  // Without arguments it is the reader, which wants a terminal.
-  const Said reader = RunApart(*zel, {});
-  EXPECT_EQ(reader.status, 1);
-  EXPECT_EQ(reader.out, "");
-  EXPECT_NE(reader.err, "");
+  // Without arguments it is the reader, which wants a terminal; so it is as
+  // a login shell handed a command, whatever the command asks.
+  const TempDir dir("zel-shell");
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-c", "--export " + dir.path + "/out"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Said reader = RunApart(*zel, args);
+    EXPECT_EQ(reader.status, 1);
+    EXPECT_EQ(reader.out, "");
+    EXPECT_NE(reader.err.find("terminal"), std::string::npos) << reader.err;
+  }
+  EXPECT_FALSE(fs::exists(dir.path + "/out"));
 }
 
 TEST(CommandLine, TextToAFullDevice) {
