@@ -1,11 +1,13 @@
 // The export: the reader's own screens, drawn by DrawTitleScreen and
 // ShowPage on a console whose terminal keeps nothing, as ANSI files, and
 // their words as text.
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "content/colors.hpp"
 #include "content/issue.hpp"
 #include "export/export.hpp"
 #include "reader/pager.hpp"
@@ -26,23 +28,48 @@ struct BlankTerminal final : Terminal {
   long long MonotonicMs() override { return 0; }
 };
 
-// What the SAUCE records say besides each screen's title.
-constexpr std::string_view kIssueTitle = "Zel issue 6";
-constexpr std::string_view kGroup = "Zel";
-constexpr std::string_view kEditor = "Nimbrel";
-constexpr std::string_view kDate = ZEL_EXPORT_DATE;  // the release's, so an export is the same each time
+// Every export of a version is the same: its SAUCE records carry the
+// release's date.
+constexpr std::string_view kDate = ZEL_EXPORT_DATE;
 static_assert(kDate.size() == 8);
+constexpr std::string_view kGroup = "Zel";  // the magazine
 
-struct ArticleFiles {
-  std::string_view stem;    // file names
-  std::string_view name;    // as the menu names it
-  std::string_view author;  // as its header or signature names them
-};
-constexpr std::array<ArticleFiles, kArticles> kArticleFiles = {{
-    {"news", "News", kEditor},
-    {"internet", "Hacking Internet", "Linebird"},
-    {"callback", "Beating CallBack", "The Rotary Monk"},
-}};
+constexpr std::array<std::string_view, kArticles> kFileStems = {"news", "internet", "callback"};
+
+// `text` without its leading and trailing blanks.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The title bar's two fields, set apart by a run of blanks: the issue's
+// title, and the credit, "Compiled by <editor> <year>".
+std::string_view IssueTitle() {
+  const std::string_view bar = Trimmed(kIssue.title_bar_text);
+  return bar.substr(0, bar.find("  "));
+}
+std::string_view Editor() {
+  const std::string_view bar = Trimmed(kIssue.title_bar_text);
+  std::string_view credit = Trimmed(bar.substr(std::min(bar.find("  "), bar.size())));
+  credit.remove_prefix(std::min(credit.find(" by ") + 4, credit.size()));
+  return credit.substr(0, credit.rfind(' '));
+}
+
+// An article as the menu names it: its item's words when highlighted.
+std::string_view ArticleName(std::size_t article) {
+  for (const BarSegment& segment : kIssue.menu_bars[article + 1]) {
+    if (segment.foreground == Red) return Trimmed(segment.text);
+  }
+  return {};
+}
+
+// Its author, as its header names them ("... by <author>"), or the editor.
+std::string_view ArticleAuthor(std::size_t article) {
+  const std::string_view header = Trimmed(kIssue.articles[article].pages[0].header);
+  const std::size_t by = header.rfind(" by ");
+  return by == std::string_view::npos ? Editor() : header.substr(by + 4);
+}
 
 constexpr int kPageTop = 4;       // the page window's first row
 constexpr int kTitleBarRow = 23;  // the title bar's text row
@@ -147,9 +174,9 @@ bool ExportIssue(ExportSink& sink) {
   ByteSink issue{issue_buffer};
   DrawTitleScreen(*console);
   PutRow(issue, console->cells, kTitleBarRow, true);
-  if (!TakeAnsi(sink, "title.ans", {kIssueTitle, kEditor, kGroup, kDate})) return false;
+  if (!TakeAnsi(sink, "title.ans", {IssueTitle(), Editor(), kGroup, kDate})) return false;
   for (std::size_t a = 0; a < kArticles; ++a) {
-    const ArticleFiles& files = kArticleFiles[a];
+    const std::string_view stem = kFileStems[a];
     const std::span<const Page> pages = kIssue.articles[a].pages;
     ByteSink article{article_buffer};
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -162,12 +189,12 @@ bool ExportIssue(ExportSink& sink) {
       }
       PutPage(article, console->cells);
       const int number = static_cast<int>(p + 1);
-      const ShortText title = PageTitle(files.name, number, static_cast<int>(pages.size()));
-      if (!TakeAnsi(sink, FileName(files.stem, number, ".ans").View(), {title.View(), files.author, kGroup, kDate})) {
+      const ShortText title = PageTitle(ArticleName(a), number, static_cast<int>(pages.size()));
+      if (!TakeAnsi(sink, FileName(stem, number, ".ans").View(), {title.View(), ArticleAuthor(a), kGroup, kDate})) {
         return false;
       }
     }
-    if (article.overflow || !sink.Take(FileName(files.stem, 0, ".txt").View(), article.Bytes())) return false;
+    if (article.overflow || !sink.Take(FileName(stem, 0, ".txt").View(), article.Bytes())) return false;
     issue.Put(a == 0 ? std::string_view("\n") : kPageBreak);
     issue.Put(article.Bytes());
   }
