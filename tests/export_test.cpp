@@ -18,6 +18,7 @@
 #include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
 #include "content/issue.hpp"
+#include "export/export.hpp"
 #include "harness.hpp"
 #include "processes.hpp"
 #include "screen_shot.hpp"
@@ -423,6 +424,24 @@ TEST(Refusal, ReadOnlyFolderAndFullDisk) {
   EXPECT_NE(full->out.find("zel: cannot write " + dir.path + "/out/"), std::string::npos) << full->out;
   EXPECT_NE(full->out.find("whole title.ans\n"), std::string::npos) << full->out;
   EXPECT_EQ(full->out.find("partial"), std::string::npos) << full->out;
+}
+
+// What no screen of the reader has: a blinking cell is blink (SGR 5) with
+// no iCE flag, and a file that does not fit its buffer says so.
+TEST(Export, BlinkAndAFullBuffer) {
+  Screen screen{};
+  for (auto& row : screen) std::fill(std::begin(row), std::end(row), Cell{' ', 0x07});
+  screen[0][1] = {'A', 0x8C};  // light red on black, blinking
+  char buffer[kAnsiCapacity];
+  ByteSink out{buffer};
+  const std::string_view bytes = FormatAnsi(screen, {"t", "a", "g", "20261223"}, out);
+  EXPECT_EQ(bytes.substr(0, 26), std::string_view("\x1b[0;37;40m \x1b[0;1;5;31;40mA"));
+  EXPECT_EQ(bytes[bytes.size() - 128 + 105], '\0') << "no iCE flag";
+  char small[64];
+  ByteSink cut{small};
+  FormatAnsi(screen, {}, cut);
+  EXPECT_TRUE(cut.overflow);
+  EXPECT_EQ(cut.size, sizeof small);
 }
 
 // The picture of title.ans in the documentation is ansilove's of it now.
