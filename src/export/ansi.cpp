@@ -71,7 +71,7 @@ void PutSauce(ByteSink& out, const SauceFields& fields, std::uint32_t file_size,
 
 void ByteSink::Put(std::string_view bytes) {
   const std::size_t n = std::min(bytes.size(), buffer.size() - size);
-  std::memcpy(buffer.data() + size, bytes.data(), n);
+  if (n > 0) std::memcpy(buffer.data() + size, bytes.data(), n);  // an empty text may have no data at all
   size += n;
   if (n < bytes.size()) overflow = true;
 }
