@@ -3,6 +3,7 @@
 #include "console/keys.hpp"
 #include "content/issue.hpp"
 #include "reader/raised_bar.hpp"
+#include "reader/spoken.hpp"
 
 namespace zel {
 namespace {
@@ -60,6 +61,7 @@ MenuChoice RunMenu(Console& console) {
     // something else wrote over is whole again (the 0 before an extended
     // key's second code is not yet the key).
     if (Column(code) == kOtherKey && code != 0) RepaintRows(console, 1, kMenuBarLastRow);
+    if (step.next != state) SayHighlight(console, step.next);
     state = step.next;
     DrawMenuBar(console, state);
   }
