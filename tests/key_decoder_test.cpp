@@ -112,6 +112,8 @@ std::vector<Case> Cases() {
       {"F1-F5 linux console", "\x1b[[A\x1b[[E", Exts({kScanF1, Nth(kScanF1, 5)})},
       {"keypad in application mode", "\x1bOp\x1bOy\x1bOk\x1bOM", {Key('0'), Key('9'), Key('+'), Key(kEnter)}},
       {"enter, backspace, delete", "\r\x7f\x08", {Key(kEnter), Key(kBackspace), Key(kBackspace)}},
+      // LF is Ctrl+Enter on a PC, also where it is a terminal's keypad Enter (alacritty 0.11).
+      {"line feed is ctrl+enter", "\n", {Key(kCtrlEnter)}},
       {"ctrl-c is ctrl-break", "\x03", {kBreakEntry}},
       {"ctrl-@ is extended", std::string(1, '\0'), Exts({kScanCtrlAt})},
       // A break as the terminal marks it (0xFF 0 0), wherever it lands; a
@@ -193,6 +195,9 @@ std::vector<Case> Cases() {
 
       // Extended keyboard protocols: CSI code ; mods u and CSI 27 ; mods ; code ~.
       {"ctrl-c in both protocols", "\x1b[99;5u\x1b[27;5;99~\x1b[99;7u", {kBreakEntry, kBreakEntry, kBreakEntry}},
+      {"ctrl+pause (kitty sends it without the protocol) is ctrl-break; pause alone no key",
+       "\x1b[57362;5u\x1b[27;5;57362~\x1b[57362;7u\x1b[57362u\x1b[57362;2uz",
+       {kBreakEntry, kBreakEntry, kBreakEntry, Key('z')}},
       {"esc, enter, backspace, tab",
        "\x1b[27u\x1b[13u\x1b[127u\x1b[9u\x1b[27;1;27~",
        {Key(kEsc), Key(kEnter), Key(kBackspace), Key(kTab), Key(kEsc)}},

@@ -10,8 +10,9 @@ cmake_minimum_required(VERSION 3.25)
 # itself (main.cpp, and web_main.cpp for the web edition) stand at the top
 # as folder "main". content is data written in the console's types
 # (the screen's width, cells), so it may include the console.
-set(layers main reader content console)
-set(allowed_main    console content reader)
+set(layers main export reader content console)
+set(allowed_main    console content reader export)
+set(allowed_export  console content reader)
 set(allowed_reader  console content)
 set(allowed_content console)
 set(allowed_console)
@@ -57,6 +58,6 @@ endforeach()
 
 list(LENGTH files count)
 if(faults)
-  message(FATAL_ERROR "includes against the layers (allowed: main over reader over content over console):\n${faults}")
+  message(FATAL_ERROR "includes against the layers (allowed: main over export over reader over content over console):\n${faults}")
 endif()
 message(STATUS "${count} files of src/: every include within the layers")

@@ -132,6 +132,21 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
   ExpectSame(e);
 }
 
+// Rows something else wrote over, with the cursor moved and the pen left
+// changed: the forgotten rows are written whole again, the others stay as
+// they are (they are right), and the cursor lands where it should.
+TEST_F(RendererTest, ForgottenRowsAreWrittenAgainWhateverTheTerminalShows) {
+  Scramble(4000);
+  Emulator e(80, 25);
+  e.Feed(RenderFrame(*renderer, screen, 10, 10, {80, 25}, false));
+  e.Feed("\x1b[1;1H\x1b[41;33mwall: hello" + std::string(150, '#') + "\x1b[20;5H");
+  ForgetRows(*renderer, 1, 3);
+  e.Feed(RenderFrame(*renderer, screen, 10, 10, {80, 25}, false));
+  ExpectSame(e);
+  EXPECT_EQ(e.Cursor(), (std::pair{10, 10}));
+  EXPECT_TRUE(RenderFrame(*renderer, screen, 10, 10, {80, 25}, false).empty()) << "written once";
+}
+
 // Every kind of cursor move: along the row both ways, to the left edge, down
 // and up by a few rows or many, from a known column and from the column left
 // unknown after the last one was drawn, on a terminal of 80 columns and on a

@@ -46,6 +46,43 @@ Module.zel = (() => {
     return n;
   }
 
+  // The reader's words for screen readers (BrowserTerminal::Say): each
+  // message as it was said, until the reader waits for a key; then they go
+  // to the live region together, in place of what it said before.
+  let unheard = [];
+  const utf8 = new TextDecoder();
+  const words = {
+    say(how) {  // 0: in place of everything unheard, 1: of the last message, 2: after it
+      if (how === 0) unheard = []; else if (how === 1) unheard.pop();
+      unheard.push('');
+    },
+    sayText(bytes) { unheard[unheard.length - 1] += utf8.decode(bytes); },
+    hear() {
+      $('words').textContent = unheard.join('\n');
+      unheard = [];
+    },
+  };
+
+  // Ctrl+C (Cmd+C) with text selected in the grid copies it and is no key
+  // of the reader's; without a selection it is the reader's Ctrl-Break.
+  // The selection goes once: the next Ctrl+C breaks again.
+  function copyKey(e) {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== 'c' || !term.hasSelection()) return true;
+    if (e.type === 'keydown') {
+      const text = term.getSelection();
+      if (navigator.clipboard) {
+        e.preventDefault();
+        navigator.clipboard.writeText(text).catch(() => {});
+        term.clearSelection();
+      } else {
+        // Without the clipboard's interface (a page not served securely) the
+        // browser's own copy runs, and the emulator hands it the selection.
+        setTimeout(() => term.clearSelection(), 0);
+      }
+    }
+    return false;
+  }
+
   // A first guess at the font that fits, from the font's proportions, so
   // that the emulator seldom has to measure its cells again.
   function guessFontSize(fontFamily, columns, rows) {
@@ -80,11 +117,13 @@ Module.zel = (() => {
         theme['bright' + name[0].toUpperCase() + name.slice(1)] = hex(palette[8 + i]);
       });
       const fontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
+      // No screen-reader mode of the emulator's own: a screen reader hears the
+      // reader's words in the live region (words above), not the rows.
       term = new Terminal({
         cols: columns, rows, theme, scrollback: 0, customGlyphs: true,
         fontFamily, fontSize: guessFontSize(fontFamily, columns, rows),
         cursorStyle: 'underline', cursorInactiveStyle: 'underline', cursorBlink: true,
-        screenReaderMode: true, allowTransparency: false, drawBoldTextInBrightColors: false,
+        allowTransparency: false, drawBoldTextInBrightColors: false,
       });
       // The WebGL renderer draws the block glyphs as exact rectangles, so
       // they join; loaded before the terminal opens, it is the first
@@ -96,6 +135,11 @@ Module.zel = (() => {
         term.loadAddon(webgl);
       } catch (e) { /* no WebGL here */ }
       term.open($('screen'));
+      term.attachCustomKeyEventHandler(copyKey);
+      // A mouse selection is also put in the emulator's input field (the
+      // system's selection, on Linux), where a screen reader would read it as
+      // typed: it goes with the selection.
+      term.onSelectionChange(() => { if (!term.hasSelection()) term.textarea.value = ''; });
       term.onData((data) => type(encoder.encode(data)));
       term.onBinary((data) => type(Uint8Array.from(data, (c) => c.charCodeAt(0))));
       // Whatever changes the room (the window, the keys' row, the line that
@@ -137,6 +181,9 @@ Module.zel = (() => {
       $('screen').dataset.status = ended ? status : '';
       term.focus();
     },
+    say: words.say,
+    sayText: words.sayText,
+    hear: words.hear,
     settled,
     term: () => term,
   };

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/cp437.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal_modes.hpp"
 #include "console/vga_palette.hpp"
@@ -35,6 +36,13 @@ constexpr std::array<std::uint32_t, 16> AnsiPalette() {
 }
 constexpr std::array<std::uint32_t, 16> kAnsiPalette = AnsiPalette();
 
+// What the page says when the reader has ended, beside its button.
+constexpr std::string_view kEndedWords[] = {"The reader has ended. ",
+                                            "Press Enter or the Start again button to read again."};
+
+// How new words stand to those not heard yet (Module.zel.say).
+enum Heard : int { kReplaceAll = 0, kReplaceLast = 1, kAppend = 2 };
+
 // The page's side (web/glue.js): each call hands over to Module.zel.
 // The bodies are JavaScript, which clang-format would garble.
 // clang-format off
@@ -49,6 +57,15 @@ EM_JS(void, JsWrite, (const char* bytes, int size), {
 });
 EM_ASYNC_JS(int, JsRead, (char* buffer, int size, int timeout_ms), {
   return await Module.zel.read(buffer, size, timeout_ms);
+});
+EM_JS(void, JsSay, (int how), {
+  Module.zel.say(how);
+});
+EM_JS(void, JsSayText, (const char* text, int size), {
+  Module.zel.sayText(HEAPU8.slice(text, text + size));
+});
+EM_JS(void, JsHear, (), {
+  Module.zel.hear();
 });
 EM_JS(void, JsEnded, (int status, int ended), {
   Module.zel.ended(status, ended !== 0);
@@ -66,6 +83,7 @@ void BrowserTerminal::Open() {
 void BrowserTerminal::AwaitRestart(int status) {
   Write(kModesGivenBack);
   JsEnded(status, 1);
+  Say(Spoken::Ended, kEndedWords);
   char bytes[64];
   for (bool enter = false; !enter;) {
     const int n = Read(bytes, sizeof bytes, -1);
@@ -81,7 +99,35 @@ bool BrowserTerminal::Write(std::string_view bytes) {
   return true;
 }
 
-int BrowserTerminal::Read(char* buffer, int size, int timeout_ms) { return JsRead(buffer, size, timeout_ms); }
+int BrowserTerminal::Read(char* buffer, int size, int timeout_ms) {
+  if (timeout_ms != 0 && unheard_) {  // the reader waits: what it said is what the screen now is
+    JsHear();
+    unheard_ = false;
+  }
+  return JsRead(buffer, size, timeout_ms);
+}
+
+void BrowserTerminal::Say(Spoken what, std::span<const std::string_view> parts) {
+  JsSay(!unheard_ || what == Spoken::Screen ? kReplaceAll : what == last_ ? kReplaceLast : kAppend);
+  char text[256];
+  int size = 0;
+  for (const std::string_view part : parts) {
+    for (const char byte : part) {
+      if (size > static_cast<int>(sizeof text) - 3) {
+        JsSayText(text, size);
+        size = 0;
+      }
+      if (byte == '\n') {  // a line's end, not the glyph of its code
+        text[size++] = byte;
+      } else {
+        size += EncodeGlyph(static_cast<std::uint8_t>(byte), text + size);
+      }
+    }
+  }
+  JsSayText(text, size);
+  unheard_ = true;
+  last_ = what;
+}
 
 long long BrowserTerminal::MonotonicMs() { return static_cast<long long>(emscripten_get_now()); }
 

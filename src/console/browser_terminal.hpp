@@ -30,6 +30,15 @@ struct BrowserTerminal final : Terminal {
   int Read(char* buffer, int size, int timeout_ms) override;
   TerminalEvents TakeEvents() override { return {}; }
   long long MonotonicMs() override;
+  // Hands the words to the page's live region, in UTF-8. They are heard
+  // when the reader next waits for a key, so that keys typed ahead are
+  // heard once, as they end: a change replaces one of its kind not heard
+  // yet, and a new screen everything not heard yet.
+  void Say(Spoken what, std::span<const std::string_view> parts) override;
+
+ private:
+  bool unheard_ = false;  // words said since the reader last waited
+  Spoken last_ = Spoken::Screen;
 };
 
 }  // namespace zel

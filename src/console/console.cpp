@@ -258,6 +258,9 @@ KeyCode ReadKeyCodeAt(Console& c, WaitSite site) {
       c.pending_scan = entry.scan;
     } else {
       code = entry.character;
+      // Ctrl-L repaints the whole screen, whatever else has written to the
+      // terminal, and is still the key it is to the reader.
+      if (code == key::kCtrlL) Invalidate(c.renderer);
     }
   }
   CheckBreak(c);
@@ -265,6 +268,8 @@ KeyCode ReadKeyCodeAt(Console& c, WaitSite site) {
 }
 
 KeyCode ReadKeyCode(Console& c) { return ReadKeyCodeAt(c, WaitSite::ReadKeyCode); }
+
+void RepaintRows(Console& c, int first, int last) { ForgetRows(c.renderer, first, last); }
 
 void EndProgram(Console& c, int status) { Leave(c, ProgramExit{status}); }
 

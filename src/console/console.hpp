@@ -96,6 +96,10 @@ void WriteLine(Console& console, std::string_view text);
 // key (or none yet, as the start of a sequence).
 bool KeyWaiting(Console& console);
 KeyCode ReadKeyCode(Console& console);
+// The next frame writes every cell of screen rows `first` to `last` again,
+// whatever the terminal was sent before: for a screen that something else
+// may have written over.
+void RepaintRows(Console& console, int first, int last);
 void ReadLine(Console& console);
 [[noreturn]] void EndProgram(Console& console, int status);
 

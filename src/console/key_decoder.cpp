@@ -170,7 +170,9 @@ int CtrlCharacter(std::uint8_t c, KeyEntry* out) {
 // A key named by its code point, with modifiers: what the extended keyboard
 // protocols send, and Esc with a key in one read.
 int ModifiedKey(int code, Mods m, KeyEntry* out) {
-  if (m.ctrl && (code == 'c' || code == 'C')) return PlainByte(kCtrlC, out);  // Ctrl-C is never lost
+  // Ctrl-C and Ctrl+Pause are Ctrl-Break, never lost.
+  if (m.ctrl && (code == 'c' || code == 'C' || code == kPauseCode)) return PlainByte(kCtrlC, out);
+  if (code == kPauseCode) return 0;
   switch (code) {
     case kEnter: return m.alt ? Extended(kScanAltEnter, out) : Character(m.ctrl ? kCtrlEnter : kEnter, out);
     case kTab:

@@ -18,6 +18,7 @@ enum Char : std::uint8_t {
   kBackspace = 8,  // and Ctrl-H
   kTab = 9,
   kCtrlEnter = 10,
+  kCtrlL = 12,  // repaints the whole screen, wherever it is read, and is a key as well
   kEnter = 13,
   kCtrlS = 19,
   kEsc = 27,  // and Ctrl-[
@@ -142,6 +143,11 @@ inline constexpr KeypadCode kKeypadCodes[] = {
     {0, kScanHome}, {0, kScanEnd},   {0, kScanIns}, {0, kScanDel},  {0, 0},
 };
 static_assert(kFirstKeypadCode + static_cast<int>(std::size(kKeypadCodes)) - 1 == 57427);
+
+// Pause as the extended keyboard protocol names it, which kitty sends for
+// Ctrl+Pause even with the protocol off: with Ctrl it is the PC's
+// Ctrl-Break; alone it is no key.
+inline constexpr int kPauseCode = 57362;
 
 // The keys of a US keyboard's main block, unshifted and shifted, and the
 // second code each gives with Alt.

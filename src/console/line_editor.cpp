@@ -7,6 +7,7 @@
 // backspace of written text (a step left, none at the left edge) would
 // not do.
 #include <algorithm>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "console/console_internal.hpp"
@@ -66,6 +67,13 @@ void RestoreOne(Console& c) {
   Echo(c, c.line.chars[c.line.length++]);
 }
 
+// The line as it now stands, in words, for a terminal that tells them.
+void SayLine(Console& c) {
+  const std::string_view typed(reinterpret_cast<const char*>(c.line.chars), static_cast<std::size_t>(c.line.length));
+  const std::string_view parts[] = {c.line.length > 0 ? "Typed: " : "Typed line erased", typed};
+  c.terminal.Say(Spoken::Line, parts);
+}
+
 }  // namespace
 
 void ReadLine(Console& c) {
@@ -74,6 +82,7 @@ void ReadLine(Console& c) {
   const LineStart start{c.cursor_x, c.cursor_y, c.scrolls};
   for (;;) {
     const KeyCode code = ReadKeyCodeAt(c, WaitSite::ReadLine);
+    const int before = line.length;
     switch (code) {
       case 0:  // an extended key: its second code is ignored too
         ReadKeyCodeAt(c, WaitSite::ReadLine);
@@ -98,6 +107,7 @@ void ReadLine(Console& c) {
         line.held = std::max(line.held, line.length);
         Echo(c, code);
     }
+    if (line.length != before) SayLine(c);
   }
 }
 

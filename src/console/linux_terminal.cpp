@@ -8,10 +8,13 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "console/terminal_modes.hpp"
@@ -49,6 +52,14 @@ TerminalSize size{0, 0};
 // else goes out, so the terminal never sees half a UTF-8 character.
 char glyph_rest[3];
 volatile sig_atomic_t glyph_rest_length = 0;
+// Set once zel has switched a single-byte terminal to UTF-8: the terminal's
+// own set is selected again (ESC % @) whenever the modes are given back.
+volatile sig_atomic_t charset_switched = 0;
+constexpr std::string_view kSingleByteSet = "\x1b%@";
+// Bytes read while waiting for the character set probe's answer: keys typed
+// meanwhile, handed out by Read before anything else, in the order typed.
+char typed_ahead[256];
+std::size_t typed_ahead_length = 0;
 
 // Writes every byte to standard output and returns how many went. A
 // terminal that takes nothing for `stall_ms` (-1: no limit) is given up on;
@@ -151,10 +162,9 @@ bool WaitForForeground() {
   }
 }
 
-// Raw mode, from the modes found at start, and the modes the renderer
-// relies on. The one way in, at start and on every continue. TCSANOW, not
-// TCSAFLUSH: keys typed while zel was starting or stopped stay to be read.
-bool EnterRawMode() {
+// Raw mode, from the modes found at start. TCSANOW, not TCSAFLUSH: keys
+// typed while zel was starting or stopped stay to be read.
+bool SetRawModes() {
   struct termios raw = saved_modes;
   // Input: a break (Ctrl+Pause on the Linux console, a break on a serial
   // line) is Ctrl-Break, read in line with the keys as the mark 0xFF 0 0
@@ -184,6 +194,13 @@ bool EnterRawMode() {
     if (errno != EINTR) return false;
   }
   modes_changed = 1;
+  return true;
+}
+
+// Raw mode and the modes the renderer relies on: the one way in on every
+// continue (at start the character set probe comes between the two).
+bool EnterRawMode() {
+  if (!SetRawModes()) return false;
   WriteMode(kRendererModes);
   return true;
 }
@@ -228,6 +245,120 @@ bool HangupSignalArrives() {
   return true;
 }
 
+// --- The character set probe ----------------------------------------------
+//
+// Whether the terminal takes UTF-8, found as terminal programs do: one
+// two-byte glyph written on a cell the first frame covers, then the cursor
+// position asked for (DSR 6). A UTF-8 terminal shows one glyph, and the
+// cursor stands on column 2; a single-byte one shows two (Latin-1's "Ã©",
+// code page 437's "├⌐"), and it stands on column 3. The glyph's second byte
+// is no C1 control in any single-byte set (0xA9), so that no terminal takes
+// it as a line feed or a string's start. The cell is on row 25, so that the
+// answer, "CSI 25 ; col R", is never a key (F3 is "CSI 1 ; mods R"): one that
+// comes after the time limit is dropped as the terminal's replies are.
+
+// The cursor saved (DECSC), the glyph at row 25, column 1, and the question.
+constexpr std::string_view kProbe =
+    "\x1b"
+    "7\x1b[25H\xc3\xa9\x1b[6n";
+// UTF-8 selected, and the question again.
+constexpr std::string_view kProbeAfterSwitch = "\x1b%G\x1b[25H\xc3\xa9\x1b[6n";
+// On a terminal that stays single-byte: the probe's two cells blank, the
+// cursor and pen back as saved (DECRC), and the single-byte set again.
+constexpr std::string_view kProbeUndone =
+    "\x1b[25H  \x1b"
+    "8\x1b%@";
+// How long a terminal has to answer: a round trip over a slow link, and
+// still short for one that never answers.
+constexpr int kProbeTimeoutMs = 400;
+
+// The column of a cursor position report on a row past the first at the
+// start of `bytes`, with its length; 0 when there is none there.
+struct Report {
+  int column = 0;
+  std::size_t length = 0;
+};
+
+Report ReadReport(std::string_view bytes) {
+  if (bytes.substr(0, 2) != "\x1b[") return {};
+  int numbers[2] = {0, 0};
+  int index = 0;
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c >= '0' && c <= '9' && numbers[index] < 1000) {
+      numbers[index] = numbers[index] * 10 + (c - '0');
+    } else if (c == ';' && index == 0) {
+      index = 1;
+    } else if (c == 'R' && index == 1 && numbers[0] > 1) {
+      return {numbers[1], i + 1};
+    } else {
+      return {};
+    }
+  }
+  return {};
+}
+
+// Takes the first report out of what was read, keys around it kept in
+// order; its column, 0 if none came yet.
+int TakeReport() {
+  for (std::size_t i = 0; i < typed_ahead_length; ++i) {
+    const Report report = ReadReport(std::string_view(typed_ahead + i, typed_ahead_length - i));
+    if (report.column == 0) continue;
+    std::memmove(typed_ahead + i, typed_ahead + i + report.length, typed_ahead_length - i - report.length);
+    typed_ahead_length -= report.length;
+    return report.column;
+  }
+  return 0;
+}
+
+// Writes `question` and waits for the report, keeping what else is typed;
+// the cursor's column after the glyph, 0 when no answer came in time.
+int AskColumn(std::string_view question) {
+  WriteMode(question);
+  const long long until = NowMs() + kProbeTimeoutMs;
+  for (;;) {
+    if (const int column = TakeReport()) return column;
+    const long long left = until - NowMs();
+    if (left <= 0 || got_terminate || typed_ahead_length == sizeof typed_ahead) return 0;
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(left)) <= 0) continue;
+    if (fds[1].revents & POLLIN) Drain(wake_pipe[0]);
+    if (!(fds[0].revents & POLLIN)) {
+      if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return 0;
+      continue;
+    }
+    const ssize_t n = read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length);
+    if (n <= 0) return 0;  // a failed read is Read's to find again and report
+    typed_ahead_length += static_cast<std::size_t>(n);
+  }
+}
+
+// Whether standard input reads the terminal standard output writes to.
+bool SameTerminal() {
+  struct stat in = {}, out = {};
+  return fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev;
+}
+
+// Makes sure the terminal shows UTF-8: a single-byte terminal is switched
+// (ESC % G) and given its own set back on every way out; one that stays
+// single-byte is refused, the probe undone. One that does not answer goes
+// on as before, since UTF-8 is selected with the other modes anyway.
+// `in_utf8`: the terminal showed UTF-8 from the start.
+const char* SelectUtf8(bool& in_utf8) {
+  constexpr int kOneCell = 2, kTwoCells = 3;  // the cursor's column after the glyph
+  in_utf8 = false;
+  if (!SameTerminal()) return nullptr;  // the answer would go to another terminal's reader
+  const int column = AskColumn(kProbe);
+  in_utf8 = column == kOneCell;
+  if (column != kTwoCells) return nullptr;
+  charset_switched = 1;
+  if (AskColumn(kProbeAfterSwitch) != kTwoCells) return nullptr;
+  charset_switched = 0;
+  WriteMode(kProbeUndone);
+  return "zel: the terminal shows a single-byte character set, not UTF-8, and does not switch; run zel in a "
+         "UTF-8 locale (such as LANG=C.UTF-8), in GNU screen with -U, in xterm with -u8, and not under luit";
+}
+
 // Whether zel's session has a controlling terminal: /dev/tty is that
 // terminal, and opening it fails with ENXIO when there is none.
 bool HasControllingTerminal() {
@@ -236,12 +367,27 @@ bool HasControllingTerminal() {
   return fd >= 0 || errno != ENXIO;
 }
 
+// How long a terminal too small at the start may take to grow.
+constexpr int kGrowGraceMs = 300;
+
+bool TooSmall(TerminalSize s) {
+  return s.columns > 0 && s.rows > 0 && (s.columns < kScreenWidth || s.rows < kScreenHeight);
+}
+
 // Why zel cannot run on the terminal it was given, or nullptr: standard
 // input and output must be a terminal, its session's own, of at least
 // 80x25. Reads the size. The message is a constant or lives in a static
 // buffer.
 const char* RefuseTerminal() {
   static char message[160];
+  // sshd sets SSH_ORIGINAL_COMMAND when a client asked the account for a
+  // command in place of its forced one: mosh's bootstrap (mosh-server new),
+  // scp, or ssh with a command. Nobody would read the screen, and nothing
+  // would end the session until the idle limit.
+  if (getenv("SSH_ORIGINAL_COMMAND") != nullptr) {
+    return "zel: this account shows the magazine and runs no commands, but the ssh session asked for one (as mosh "
+           "and scp do); connect with plain ssh USER@HOST, with no command";
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return "zel: standard input and output must be a terminal";
   }
@@ -260,6 +406,14 @@ const char* RefuseTerminal() {
            "read its keys too; run zel on its own terminal";
   }
   size = QuerySize();
+  // A terminal emulator that starts zel as its command may make the pty at
+  // its default size and grow it a moment later (foot -W 80x25 zel): a
+  // small terminal has a short grace to grow before it is refused.
+  for (long long until = NowMs() + kGrowGraceMs; TooSmall(size) && NowMs() < until;) {
+    const struct timespec step = {0, 10 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+    size = QuerySize();
+  }
   if (size.columns == 0 || size.rows == 0) {
     return "zel: the terminal reports no size; set it with: stty rows 25 cols 80";
   }
@@ -301,22 +455,36 @@ const char* LinuxTerminal::Open() {
            "foreground";
   }
   if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return "zel: cannot read the terminal's modes";
-  if (!EnterRawMode()) {
+  if (!SetRawModes()) {
     if (got_terminate) EndBySignal(got_terminate);
     return "zel: cannot set the terminal's modes";
   }
+  bool in_utf8 = false;
+  const char* refusal = SelectUtf8(in_utf8);
+  if (got_terminate) EndBySignal(got_terminate);
+  if (refusal) {  // the modes as found, once the probe's undoing is out; nothing typed is flushed
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
+    modes_changed = 0;
+    return refusal;
+  }
+  WriteMode(in_utf8 ? kRendererModesInUtf8 : kRendererModes);
   return nullptr;
 }
 
 void LinuxTerminal::Restore() {
   if (!modes_changed) return;
-  // The glyph a frame was cut short in is finished first, then the modes.
-  char leave[sizeof glyph_rest + kModesGivenBack.size()];
-  const auto rest = static_cast<std::size_t>(glyph_rest_length);
-  for (std::size_t i = 0; i < rest; ++i) leave[i] = glyph_rest[i];
-  for (std::size_t i = 0; i < kModesGivenBack.size(); ++i) leave[rest + i] = kModesGivenBack[i];
+  // The glyph a frame was cut short in is finished first, then the modes,
+  // then the terminal's own character set if zel switched it to UTF-8.
+  char leave[sizeof glyph_rest + kModesGivenBack.size() + kSingleByteSet.size()];
+  std::size_t length = 0;
+  auto put = [&](std::string_view bytes) {
+    for (const char c : bytes) leave[length++] = c;
+  };
+  put(std::string_view(glyph_rest, static_cast<std::size_t>(glyph_rest_length)));
+  put(kModesGivenBack);
+  if (charset_switched) put(kSingleByteSet);
   glyph_rest_length = 0;
-  WriteMode(std::string_view(leave, rest + kModesGivenBack.size()));
+  WriteMode(std::string_view(leave, length));
   // A signal may cut short the wait for output to drain; only a few times.
   for (int tries = 0; tries < 8; ++tries) {
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes) == 0 || errno != EINTR) break;
@@ -353,6 +521,13 @@ bool LinuxTerminal::Write(std::string_view bytes) {
 
 int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   const long long deadline = timeout_ms > 0 ? NowMs() + timeout_ms : 0;
+  if (typed_ahead_length > 0) {  // keys typed while the probe waited, first
+    const std::size_t n = std::min(typed_ahead_length, static_cast<std::size_t>(capacity));
+    std::memcpy(buffer, typed_ahead, n);
+    std::memmove(typed_ahead, typed_ahead + n, typed_ahead_length - n);
+    typed_ahead_length -= n;
+    return static_cast<int>(n);
+  }
   for (;;) {
     if (got_stop) Suspend();
     if (EventPending()) return 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "console/cp437.hpp"
@@ -254,8 +255,9 @@ struct Frame {
       MoveTo(1, y);
       out.Put(kSingleWidth);
     }
+    const bool known = r.valid && !r.stale[y - 1];
     for (int x = 1; x <= width; ++x) {
-      if (r.valid && LooksSame(row[x - 1], r.shown[y - 1][x - 1])) continue;
+      if (known && LooksSame(row[x - 1], r.shown[y - 1][x - 1])) continue;
       Bridge(row, x, y);
       Draw(x, y, row[x - 1]);
     }
@@ -287,9 +289,10 @@ ChangedRows FindChangedRows(const Renderer& r, const Screen& screen, int width, 
   for (int y = 1; y <= height; ++y) {
     const Cell* want = screen[y - 1];
     const Cell* shown = r.shown[y - 1];
-    if (r.valid && std::memcmp(want, shown, sizeof(Cell) * static_cast<std::size_t>(width)) == 0) continue;
+    const bool known = r.valid && !r.stale[y - 1];
+    if (known && std::memcmp(want, shown, sizeof(Cell) * static_cast<std::size_t>(width)) == 0) continue;
     bool& changed = rows.changed[y - 1];
-    for (int x = 0; x < width && !changed; ++x) changed = !r.valid || !LooksSame(want[x], shown[x]);
+    for (int x = 0; x < width && !changed; ++x) changed = !known || !LooksSame(want[x], shown[x]);
     if (!changed) continue;
     if (rows.first == 0) rows.first = y;
     rows.last = y;
@@ -313,6 +316,7 @@ std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int curso
     if (rows.changed[y - 1]) f.DrawRow(screen[y - 1], y, width);
   }
   renderer.valid = true;
+  std::fill(std::begin(renderer.stale), std::end(renderer.stale), false);
   if (width > 0 && height > 0) {
     f.MoveTo(std::clamp(cursor_x, 1, width), std::clamp(cursor_y, 1, height));
   }

@@ -20,6 +20,7 @@ inline constexpr int kFrameCapacity = kScreenWidth * kScreenHeight * 32 + 256;
 struct Renderer {
   Screen shown{};                  // what the terminal shows, where `valid`
   bool valid = false;              // false: repaint every cell
+  bool stale[kScreenHeight] = {};  // rows whose every cell the next frame writes again
   int cursor_x = 0, cursor_y = 0;  // the terminal's cursor, 0 when unknown
   bool pen_known = false;
   TextAttribute pen = 0;
@@ -56,6 +57,18 @@ std::string_view RenderFrame(Renderer& renderer, const Screen& screen, int curso
 // Forget what the terminal shows, so the next frame repaints it all.
 inline void Invalidate(Renderer& renderer) {
   renderer.valid = false;
+  renderer.cursor_x = renderer.cursor_y = 0;
+  renderer.pen_known = false;
+  renderer.pen_default = false;
+}
+
+// Forget what the terminal shows on rows `first` to `last` (something else
+// may have written there), so the next frame writes each of their cells
+// again; the cursor and the pen are forgotten with them.
+inline void ForgetRows(Renderer& renderer, int first, int last) {
+  for (int y = first; y <= last; ++y) {
+    if (y >= 1 && y <= kScreenHeight) renderer.stale[y - 1] = true;
+  }
   renderer.cursor_x = renderer.cursor_y = 0;
   renderer.pen_known = false;
   renderer.pen_default = false;

@@ -1,6 +1,8 @@
 // The backend under the console: a byte stream out, a byte stream in.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "console/types.hpp"
@@ -17,6 +19,17 @@ struct TerminalEvents {
   bool interrupt = false;  // Ctrl-Break from outside (SIGINT)
   bool repaint = false;    // the terminal's contents or size may have changed
   int terminate = 0;       // a signal that ends the program, 0 if none
+};
+
+// What a change of the screen was, for a terminal that also tells it in
+// words (a web page's live region, for screen readers): the words of a
+// change replace those of an earlier one of the same kind not yet heard, and
+// a new screen replaces everything not yet heard.
+enum class Spoken : std::uint8_t {
+  Screen,     // a whole screen: the title screen, a page
+  Highlight,  // the menu's highlight moved
+  Line,       // the typed line at a page break changed
+  Ended,      // the reader has ended
 };
 
 struct Terminal {
@@ -37,6 +50,13 @@ struct Terminal {
   // Milliseconds on a clock that never goes back: how long a wait took,
   // also one that an event cut short.
   virtual long long MonotonicMs() = 0;
+  // Tells what changed in words: `parts` in order, each a text in code page
+  // 437, read one after the other (a part is a line or a sentence). A
+  // terminal that only shows cells ignores it.
+  virtual void Say(Spoken what, std::span<const std::string_view> parts) {
+    static_cast<void>(what);
+    static_cast<void>(parts);
+  }
 };
 
 }  // namespace zel

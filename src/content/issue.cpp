@@ -50,13 +50,20 @@ constexpr std::string_view kTitleBarText =
     "   Zel issue 6                                          Compiled by Nimbrel 1996";
 static_assert(kTitleBarText.size() == kScreenWidth);
 static_assert(kTitleBarText.substr(3, 11) == "Zel issue 6");
+constexpr std::array<std::string_view, 2> kTitleBarWords = {kTitleBarText.substr(3, 11), kTitleBarText.substr(56)};
+static_assert(kTitleBarWords[1] == "Compiled by Nimbrel 1996");
 
 // The menu bar's text row in each state: the same 80 characters but for the
 // b of "CallBack", split so that the highlighted item's part is red.
 constexpr std::string_view kNews = "     News   ";
 
-constexpr BarSegment kNone[] = {
-    {Black, "     News        Hacking Internet        Beating Callback        Goodbye        "}};
+constexpr std::string_view kNoneText =
+    "     News        Hacking Internet        Beating Callback        Goodbye        ";
+constexpr BarSegment kNone[] = {{Black, kNoneText}};
+constexpr std::array<std::string_view, kMenuItems> kMenuItemNames = {kNoneText.substr(5, 4), kNoneText.substr(17, 16),
+                                                                     kNoneText.substr(41, 16), kNoneText.substr(65, 7)};
+static_assert(kMenuItemNames[0] == "News" && kMenuItemNames[1] == "Hacking Internet" &&
+              kMenuItemNames[2] == "Beating Callback" && kMenuItemNames[3] == "Goodbye");
 constexpr BarSegment kItem1[] = {{Red, kNews},
                                  {Black, "     Hacking Internet        Beating CallBack        Goodbye        "}};
 constexpr BarSegment kItem2[] = {
@@ -75,7 +82,10 @@ static_assert(FitsTextRow(kNone) && FitsTextRow(kItem1) && FitsTextRow(kItem2) &
 constinit const Issue kIssue = {
     kTitleLogo,
     kTitleBarText,
+    "Zel logo",
+    kTitleBarWords,
     {kNone, kItem1, kItem2, kItem3, kItem4},
+    kMenuItemNames,
     {Article{kNewsPages}, Article{kInternetPages}, Article{kCallBackPages}},
 };
 

@@ -14,12 +14,19 @@ namespace zel {
 
 inline constexpr int kLogoRows = 13;
 inline constexpr int kArticles = 3;
+inline constexpr int kMenuItems = 4;
 
 struct Issue {
   std::array<std::string_view, kLogoRows> title_logo;  // screen rows 6 to 18
   std::string_view title_bar_text;                     // 80 bytes
+  // The words of the title screen, for a screen reader: the logo's label,
+  // and the title bar's two texts (the issue, its editor), cut from it.
+  std::string_view title_logo_label;
+  std::array<std::string_view, 2> title_bar_words;
   // The text row of the menu bar in each state, indexed by MenuHighlight.
   std::array<std::span<const BarSegment>, kMenuHighlights> menu_bars;
+  // Each item's name, cut from the bar's text row with nothing highlighted.
+  std::array<std::string_view, kMenuItems> menu_items;
   std::array<Article, kArticles> articles;  // in menu order
 };
 

@@ -3,6 +3,7 @@
 #include "console/keys.hpp"
 #include "content/issue.hpp"
 #include "reader/raised_bar.hpp"
+#include "reader/spoken.hpp"
 
 namespace zel {
 namespace {
@@ -27,13 +28,16 @@ constexpr MenuStep kTransitions[kMenuHighlights][kColumns] = {
 
 static_assert(key::kScanLeft == 'K' && key::kScanRight == 'M');
 
+constexpr int kOtherKey = 4;
+constexpr int kMenuBarLastRow = 3;  // the bar is rows 1 to 3
+
 constexpr int Column(KeyCode code) {
   switch (code) {
     case key::kEnter: return 0;      // 13
     case key::kEsc: return 1;        // 27
     case key::kScanLeft: return 2;   // 75, Left's second code or 'K'
     case key::kScanRight: return 3;  // 77, Right's second code or 'M'
-    default: return 4;
+    default: return kOtherKey;
   }
 }
 
@@ -50,8 +54,14 @@ MenuChoice RunMenu(Console& console) {
   for (;;) {
     while (!KeyWaiting(console)) {  // each call sleeps in poll until input or a signal
     }
-    const MenuStep step = NextMenuStep(state, ReadKeyCode(console));
+    const KeyCode code = ReadKeyCode(console);
+    const MenuStep step = NextMenuStep(state, code);
     if (step.chosen) return step.choice;
+    // Any other key draws the bar again on the terminal too, so that a bar
+    // something else wrote over is whole again (the 0 before an extended
+    // key's second code is not yet the key).
+    if (Column(code) == kOtherKey && code != 0) RepaintRows(console, 1, kMenuBarLastRow);
+    if (step.next != state) SayHighlight(console, step.next);
     state = step.next;
     DrawMenuBar(console, state);
   }

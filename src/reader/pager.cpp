@@ -3,6 +3,7 @@
 #include "content/colors.hpp"
 #include "content/issue.hpp"
 #include "reader/raised_bar.hpp"
+#include "reader/spoken.hpp"
 
 namespace zel {
 namespace {
@@ -33,6 +34,7 @@ void ShowArticle(Console& console, int number) {
   const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(number - 1)].pages;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     ShowPage(console, pages[p]);
+    SayPage(console, number, p);
     if (p + 1 < pages.size()) ReadLine(console);
   }
   while (!KeyWaiting(console)) {  // each call sleeps in poll until input or a signal

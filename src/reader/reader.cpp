@@ -5,6 +5,7 @@
 #include "reader/menu.hpp"
 #include "reader/pager.hpp"
 #include "reader/raised_bar.hpp"
+#include "reader/spoken.hpp"
 
 namespace zel {
 
@@ -21,6 +22,7 @@ void DrawTitleScreen(Console& console) {
 void RunReader(Console& console) {
   for (;;) {
     DrawTitleScreen(console);
+    SayTitleScreen(console);
     const MenuChoice choice = RunMenu(console);
     if (choice.kind == MenuChoice::EndReader) EndProgram(console, 0);
     ShowArticle(console, choice.article);

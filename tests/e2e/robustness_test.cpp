@@ -21,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -182,7 +183,6 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
       {"origin mode on", "\x1b[H\x1b[?6h"},
       {"insert mode on", "\x1b[H\x1b[4h"},
       {"line drawing in G0", "\x1b[H\x1b(0"},
-      {"the 8-bit character set", "\x1b[H\x1b%@"},
       {"the application keypad", "\x1b[H\x1b="},
       {"left and right margins", "\x1b[H\x1b[?69h"},
       {"a double-width row", "\x1b[H\x1b#6"},
@@ -538,6 +538,122 @@ TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
     EXPECT_EQ(z.pty->WaitExit(), 0);
     EXPECT_EQ(z.pty->Modes(), z.Before());
   }
+}
+
+// --- The terminal's character set --------------------------------------------
+
+// A terminal in a single-byte set that ESC % G switches to UTF-8 (xterm in a
+// Latin-1 locale, the Linux console after ESC % @): every screen in UTF-8,
+// and its own set given back while zel is stopped and at the end.
+TEST(CharacterSet, ASingleByteTerminalIsSwitchedAndGivenItsSetBackAroundAStopAndAtTheEnd) {
+  REQUIRE_ZEL(path);
+  const std::string script = "set -m; \"$0\"; echo \"stopped $?\"; read x; fg; exit $?";
+  Zel z("/bin/sh", {"-c", script, *path}, PtyOptions{.charset = Charset::SingleByteUntilSwitched});
+  ASSERT_TRUE(z.Reach(test::kRightArrowBytes));
+  EXPECT_TRUE(z.pty->InUtf8());
+  const pid_t zel = ChildZel(z.pty->Pid());
+  ASSERT_GT(zel, 0);
+  kill(zel, SIGTSTP);
+  ASSERT_TRUE(z.pty->WaitForText("stopped " + std::to_string(128 + SIGTSTP))) << z.pty->ScreenText();
+  EXPECT_FALSE(z.pty->InUtf8()) << "the terminal's own set while stopped";
+  ASSERT_TRUE(z.pty->Send("\n"));
+  EXPECT_TRUE(z.ShowsTyped()) << "repainted in UTF-8";
+  EXPECT_TRUE(z.pty->InUtf8());
+  ASSERT_TRUE(z.pty->Send("\x1b"));
+  EXPECT_EQ(z.pty->WaitExit(), 0);
+  EXPECT_FALSE(z.pty->InUtf8()) << "the terminal's own set at the end";
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_TRUE(CleanStream(z.pty->Output()));
+}
+
+// A terminal that stays single-byte (GNU screen without -U) is refused:
+// status 1, the probe's cells blank, the cursor where it was, no other mode
+// touched, and a message that says what to do.
+TEST(CharacterSet, ATerminalThatStaysSingleByteIsRefusedWithTheProbeUndone) {
+  REQUIRE_ZEL(path);
+  const PtyOptions single_byte{.charset = Charset::SingleByte};
+  {
+    SCOPED_TRACE("the terminal afterwards");
+    PtySession pty("/bin/sh", {"-c", "printf '\\033[25;1HAB\\033[10;5H'; exec \"$0\" 2>/dev/null", *path}, single_byte);
+    const std::string before = pty.ModesAtStart();
+    EXPECT_EQ(pty.WaitExit(), 1);
+    EXPECT_EQ(pty.RowText(25), std::string(80, ' '));
+    EXPECT_EQ(pty.Cursor(), (CellPos{5, 10}));
+    EXPECT_EQ(pty.Modes(), before);
+    EXPECT_FALSE(pty.InUtf8());
+    EXPECT_EQ(pty.Output().find("\x1b[?1000l"), std::string::npos) << "no other mode changed";
+    EXPECT_TRUE(CleanStream(pty.Output(), false));
+  }
+  {
+    SCOPED_TRACE("the message");
+    PtySession pty(*path, {}, single_byte);
+    EXPECT_EQ(pty.WaitExit(), 1);
+    for (const char* part : {"not UTF-8", "UTF-8 locale", "screen with -U", "xterm with -u8", "luit"}) {
+      EXPECT_NE(pty.Output().find(part), std::string::npos) << pty.Output();
+    }
+  }
+}
+
+// A terminal that answers no query: the reader after the probe's time limit,
+// with the keys typed meanwhile, in order; an answer that comes late is no
+// key.
+TEST(CharacterSet, ATerminalThatDoesNotAnswerGetsTheReaderWithTheKeysTypedMeanwhile) {
+  REQUIRE_ZEL(path);
+  Zel z(*path, {}, PtyOptions{.answers = false});
+  const std::string right_right = std::string(test::kRightArrowBytes) + std::string(test::kRightArrowBytes);
+  ASSERT_TRUE(z.pty->Send(right_right));
+  z.typed = right_right;
+  EXPECT_TRUE(z.ShowsTyped());
+  ASSERT_TRUE(z.pty->Send("\x1b[25;2R"));
+  z.pty->Settle(150);
+  EXPECT_TRUE(z.Shows()) << "the late answer changed nothing";
+  ASSERT_TRUE(z.pty->Send("\x1b"));
+  EXPECT_EQ(z.pty->WaitExit(), 0);
+  EXPECT_EQ(z.pty->Modes(), z.Before());
+}
+
+// --- A screen written over -----------------------------------------------------
+
+// Something else writes to the terminal behind zel's back (write, wall,
+// ssh's ~? help, which also scrolls): any other key at the menu writes the
+// bar's cells again, and Ctrl-L repaints every cell where it is pressed.
+TEST(Repaint, AnyOtherKeyRewritesTheBarAndCtrlLTheWholeScreen) {
+  REQUIRE_ZEL(path);
+  const std::string over_the_bar = "\x1b[1;1H\x1b[41mXX\x1b[2;10Hwall: hello\x1b[m\x1b[3;70Hyy\x1b[9;9H";
+  const std::string scroll = "\x1b[25;1H\n\n\nMessage from root\r\n";
+  Zel z(*path);
+  ASSERT_TRUE(z.Reach(test::kRightArrowBytes));
+  struct Case {
+    const char* what;
+    std::string keys_before;  // to reach the wait
+    std::string garble;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"any other key at the menu", "", over_the_bar, "x"},
+      {"Ctrl-L at the menu", "", over_the_bar + scroll, "\x0c"},
+      {"Ctrl-L at a page break, a line typed", "\r\rab", over_the_bar + scroll, "\x0c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(z.Reach(c.keys_before));
+    ASSERT_TRUE(z.pty->WriteAfter(c.garble));
+    ASSERT_FALSE(z.Shows()) << "garbled";
+    EXPECT_TRUE(z.Reach(c.key)) << z.pty->ScreenText();
+  }
+  EXPECT_TRUE(z.Reach("c\r"));  // Ctrl-L was no character of the line
+}
+
+// A terminal emulator that starts zel as its command may grow its pty a
+// moment after (foot -W 80x25 zel): 80x24 at the start, 80x25 soon after.
+TEST(Resize, ATerminalThatGrowsJustAfterTheStartIsTaken) {
+  REQUIRE_ZEL(path);
+  Zel z(*path, {}, PtyOptions{.cols = 80, .rows = 24});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  z.pty->Resize(80, 25);
+  EXPECT_TRUE(z.Reach(""));
+  ASSERT_TRUE(z.pty->Send("\x1b"));
+  EXPECT_EQ(z.pty->WaitExit(), 0);
 }
 
 TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {

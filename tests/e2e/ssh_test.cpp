@@ -51,6 +51,9 @@ using test::kLeft;
 using test::kRight;
 constexpr std::string_view kSsh = "/usr/bin/ssh";
 constexpr std::string_view kNoTerminal = "zel: standard input and output must be a terminal";
+constexpr std::string_view kAskedForACommand =
+    "zel: this account shows the magazine and runs no commands, but the ssh session asked for one (as mosh and scp "
+    "do); connect with plain ssh USER@HOST, with no command";
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -289,7 +292,7 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     const char* what;
     std::vector<std::string> argv;
     std::string input;
-    bool exact;  // the client shows zel's refusal and nothing else
+    std::string_view exact;  // zel's refusal, when the client shows it and nothing else
   };
   const std::vector<std::string> config = server.ClientConfigArgs();
   auto args = [&](std::vector<std::string> more) {
@@ -298,28 +301,33 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     return all;
   };
   const Case cases[] = {
-      {"ssh -T", With(kSsh, server.Ssh({"-T"})), "", true},
-      {"ssh host command", With(kSsh, server.Ssh({}, {"cat", "/etc/passwd"})), "", true},
-      {"ssh -T host command", With(kSsh, server.Ssh({"-T"}, {"sh", "-c", "id"})), "", true},
-      {"ssh -s sftp", With(kSsh, server.Ssh({"-s"}, {"sftp"})), "", false},
-      {"sftp", With("sftp", args({"-b", "-", std::string(SshServer::kHost)})),
-       "ls -la /\nget /etc/hostname " + copy + "\n", false},
-      {"scp (sftp protocol)", With("scp", args({remote, copy})), "", false},
-      {"scp -O (scp protocol)", With("scp", args({"-O", remote, copy})), "", false},
+      {"ssh -T", With(kSsh, server.Ssh({"-T"})), "", kNoTerminal},
+      {"ssh host command", With(kSsh, server.Ssh({}, {"cat", "/etc/passwd"})), "", kAskedForACommand},
+      {"ssh -T host command", With(kSsh, server.Ssh({"-T"}, {"sh", "-c", "id"})), "", kAskedForACommand},
+      {"ssh -s sftp", With(kSsh, server.Ssh({"-s"}, {"sftp"})), "", {}},
+      {"sftp",
+       With("sftp", args({"-b", "-", std::string(SshServer::kHost)})),
+       "ls -la /\nget /etc/hostname " + copy + "\n",
+       {}},
+      {"scp (sftp protocol)", With("scp", args({remote, copy})), "", {}},
+      {"scp -O (scp protocol)", With("scp", args({"-O", remote, copy})), "", {}},
       {"scp -O to the host",
-       With("scp", args({"-O", "/etc/hostname", std::string(SshServer::kHost) + ":/tmp/zel-copied"})), "", false},
+       With("scp", args({"-O", "/etc/hostname", std::string(SshServer::kHost) + ":/tmp/zel-copied"})),
+       "",
+       {}},
   };
   // Besides zel's refusal, only the clients' own word that the connection
   // closed. (sshd gives a subsystem no standard error, so sftp shows no
   // refusal at all.)
-  const std::string_view allowed[] = {kNoTerminal, "Connection closed", "scp: Connection closed", "lost connection"};
+  const std::string_view allowed[] = {kNoTerminal, kAskedForACommand, "Connection closed", "scp: Connection closed",
+                                      "lost connection"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const CommandResult r = RunCommand(c.argv, c.input);
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_NE(r.status, -1) << "still running after 10 s";
-    if (c.exact) {
-      EXPECT_EQ(r.out, std::string(kNoTerminal) + "\n");
+    if (!c.exact.empty()) {
+      EXPECT_EQ(r.out, std::string(c.exact) + "\n");
     }
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
@@ -331,14 +339,19 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
         << "processes of the session are left";
   }
-  // With a terminal, the command asked for is zel all the same.
-  Reader reader(server, {}, {}, {"cat", "/etc/passwd"});
-  EXPECT_EQ(reader.Reach({}), "");
-  // ...which sshd hands on in SSH_ORIGINAL_COMMAND, as the page lists it.
-  const std::vector<std::string> env = EnvironmentOf(reader.Zel());
-  EXPECT_NE(std::find(env.begin(), env.end(), "SSH_ORIGINAL_COMMAND=cat /etc/passwd"), env.end());
-  ASSERT_TRUE(reader.pty->Send("\x1b"));
-  EXPECT_EQ(reader.pty->WaitExit(), 0);
+  // With a terminal too, a command asked for (sshd hands it on in
+  // SSH_ORIGINAL_COMMAND) is refused at once, with nothing left on the
+  // server: mosh's bootstrap would otherwise hold a title screen nobody
+  // reads until the idle limit.
+  const auto start = Clock::now();
+  Reader mosh(server, {}, {}, {"--", "mosh-server", "new"});
+  EXPECT_TRUE(mosh.pty->WaitForText("runs no commands", 1000)) << mosh.pty->ScreenText();
+  EXPECT_NE(mosh.pty->WaitExit(1000), std::nullopt) << "ssh still runs";
+  const double ms = MsSince(start);
+  EXPECT_LT(ms, 1000) << "ms to the end";
+  Figure("ssh -tt ... -- mosh-server new, to its end", std::to_string(ms) + " ms");
+  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+      << "processes of the session are left";
   // sshd's log: every session it started ran the configured command.
   const std::vector<std::string> sessions = Lines(server.Log(), "Starting session: ");
   EXPECT_EQ(sessions.size(), std::size(cases) + 1) << server.Log();

@@ -115,6 +115,22 @@ std::vector<std::string> ZelThenWait(const std::string& zel, const std::string& 
   return {"/bin/sh", "-c", "printf %b \"$2\"; \"$0\"; echo $? >\"$1\"; exec sleep 120", zel, status_file, left};
 }
 
+// The same, and after zel the terminal's character set as it is then, found
+// as zel finds it: "é" written at row 25 and the cursor's position asked,
+// its answer into `charset_file` ("ESC [ 25 ; 2 R" in UTF-8, "; 3 R" in a
+// single-byte set).
+std::vector<std::string> ZelThenCharset(const std::string& zel, const std::string& status_file,
+                                        const std::string& charset_file) {
+  return {
+      "/bin/sh",
+      "-c",
+      "\"$0\" 2>\"$2.err\"; echo $? >\"$1\"; stty raw -echo; printf '\\033[25H\\303\\251\\033[6n'; head -c 7 >\"$2\"; "
+      "exec sleep 120",
+      zel,
+      status_file,
+      charset_file};
+}
+
 std::optional<int> StatusIn(const std::string& status_file) {
   const std::string text = ReadFile(status_file);
   if (text.empty() || text.back() != '\n') return std::nullopt;
@@ -184,14 +200,22 @@ struct GnuScreen final : TerminalUnderTest {
 
   std::vector<std::string> Env() const { return Joined(kUtf8Locale, {"SCREENDIR=" + screendir}); }
 
-  bool Start(const std::string& zel) {
+  // With no `locale`, screen in UTF-8 (-U) in a UTF-8 locale; with one,
+  // screen without -U in it. `redirect`: zel's, as a shell writes it.
+  bool Start(const std::string& zel, const std::vector<std::string>& locale = {}, const std::string& redirect = "") {
     mkdir(screendir.c_str(), 0700);
     const std::string rc = dir.path + "/screenrc";
     std::ofstream(rc) << "startup_message off\n";
-    std::vector<std::string> args = {"-U", "-c", rc, "-S", "zel"};
-    for (const std::string& a : ZelThenWait(zel, status_file)) args.push_back(a);
+    std::vector<std::string> args = {"-c", rc, "-S", "zel"};
+    if (locale.empty()) args.insert(args.begin(), "-U");
+    if (redirect.empty()) {
+      for (const std::string& a : ZelThenWait(zel, status_file)) args.push_back(a);
+    } else {
+      args.insert(args.end(),
+                  {"/bin/sh", "-c", "\"$0\" " + redirect + "; echo $? >\"$1\"; exec sleep 120", zel, status_file});
+    }
     PtyOptions options;
-    options.environment = Env();
+    options.environment = test::Joined(Env(), locale);
     pty = std::make_unique<PtySession>("screen", args, options);
     return true;
   }
@@ -307,7 +331,10 @@ struct Xterm final : TerminalUnderTest {
 
   Xterm(XServer& server, int n) : x(server), title("zel-terminals-test-" + std::to_string(n)) {}
 
-  bool Start(const std::string& zel, const std::vector<std::string>& font, const std::string& left = "") {
+  // `command`: what xterm runs, ZelThenWait's unless given; `env`: over the
+  // server's environment.
+  bool Start(const std::string& zel, const std::vector<std::string>& font, const std::string& left = "",
+             std::vector<std::string> command = {}, const std::vector<std::string>& env = {}) {
     // clang-format off
     std::vector<std::string> args = {"xterm", "-u8", "-geometry", "80x25+0+0", "-b", "0", "-bw", "0", "+sb",
                                      "-T", title, "-bg", "black", "-fg", "gray", "-xrm", "XTerm*cursorBlink: false"};
@@ -320,9 +347,10 @@ struct Xterm final : TerminalUnderTest {
       args.insert(args.end(), {"-xrm", resource});
     }
     args.push_back("-e");
-    for (const std::string& a : ZelThenWait(zel, status_file, left)) args.push_back(a);
+    if (command.empty()) command = ZelThenWait(zel, status_file, left);
+    args.insert(args.end(), command.begin(), command.end());
     const std::string log = dir.path + "/xterm.log";
-    EXPECT_TRUE(xterm.Start(args, x.Env(), -1, log)) << "xterm did not start";
+    EXPECT_TRUE(xterm.Start(args, test::Joined(x.Env(), env), -1, log)) << "xterm did not start";
     const bool found = WaitUntil(
         [&] {
           const Result r = Run({"xdotool", "search", "--name", "^" + title + "$"}, x.Env());
@@ -437,6 +465,60 @@ TEST(Terminals, XtermShowsTheVirtualConsoleWhateverAnEarlierProgramLeft) {
     ASSERT_TRUE(xterm.Start(zel, cases[i].args, cases[i].left));
     Walk(xterm, 20000);
   }
+}
+
+// xterm in the C locale takes single bytes (+u8): zel switches it to UTF-8
+// and gives it its own set back at the end, as the cursor's place after a
+// two-byte "é" shows then (two cells). With -u8 in the C locale xterm 379
+// takes single bytes all the same and does not switch on ESC % G: zel is
+// refused, with its message. (In the C locale xterm draws the block
+// glyphs with other shapes, so the screens are not held against the
+// virtual console here.)
+TEST(Terminals, XtermInTheCLocaleIsSwitchedToUtf8AndGivenItsSetBackOrWithU8Refused) {
+  START_XSERVER(server, zel);
+  const struct {
+    const char* what;
+    const char* mode;
+    int status;
+    std::string answer;  // the cursor position after zel's end, at row 25
+  } cases[] = {
+      {"+u8", "+u8", 0, "\x1b[25;3R"},
+      {"-u8", "-u8", 1, "\x1b[25;3R"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    Xterm xterm(server, static_cast<int>(200 + i));
+    ASSERT_FALSE(xterm.dir.path.empty());
+    const std::string charset_file = xterm.dir.path + "/charset";
+    ASSERT_TRUE(xterm.Start(
+        zel, {cases[i].mode, "-xrm", "XTerm*wideChars: true", "-fa", "DejaVu Sans Mono:antialias=false", "-fs", "12"},
+        "", ZelThenCharset(zel, xterm.status_file, charset_file), {"LC_ALL=C", "LANG=C"}));
+    xterm.Press(test::kEsc);
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = xterm.ExitStatus()).has_value(); }, 20000, 50));
+    const std::string message = ReadFile(charset_file + ".err");
+    EXPECT_EQ(status, cases[i].status) << message;
+    if (cases[i].status == 1) {
+      EXPECT_NE(message.find("luit"), std::string::npos) << message;
+    }
+    std::string answer;
+    EXPECT_TRUE(WaitUntil([&] { return (answer = ReadFile(charset_file)).size() == 7; }, 10000, 50));
+    EXPECT_EQ(answer, cases[i].answer) << "a single-byte set after zel";
+  }
+}
+
+// GNU screen without -U, in the C locale, takes single bytes in its window
+// and does not switch: zel is refused with a message that names -U.
+TEST(Terminals, GnuScreenWithoutUtf8RefusesWithAMessage) {
+  REQUIRE_PROGRAM("screen", "screen");
+  const std::string zel = Zel();
+  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY;
+  GnuScreen screen;
+  ASSERT_FALSE(screen.dir.path.empty());
+  ASSERT_TRUE(screen.Start(zel, {"LC_ALL=C", "LANG=C"}, "2>&1"));
+  EXPECT_TRUE(WaitUntil([&] { return screen.ExitStatus().has_value(); }, 10000, 50)) << screen.pty->ScreenText();
+  EXPECT_EQ(screen.ExitStatus(), 1);
+  EXPECT_TRUE(screen.pty->WaitForText("screen with -U")) << screen.pty->ScreenText();
 }
 
 }  // namespace

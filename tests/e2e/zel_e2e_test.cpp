@@ -93,6 +93,13 @@ TEST(Terminal, RefusesATerminalItCannotUse) {
   };
   const Refusal refusals[] = {
       {"smaller than 80x25", *path, {}, PtyOptions{.cols = 79, .rows = 25}, {"80x25", "79x25"}},
+      // sshd's forced command, when the client asked for a command of its
+      // own (mosh's bootstrap, scp): nobody would read the screen.
+      {"an ssh session that asked for a command",
+       *path,
+       {},
+       PtyOptions{.environment = {"SSH_ORIGINAL_COMMAND=mosh-server new"}},
+       {"runs no commands", "ssh USER@HOST, with no command"}},
       // A serial line or an unsized pty.
       {"no size", "/bin/sh", {"-c", "stty rows 0 cols 0; exec \"$0\"", *path}, {}, {"no size", "stty rows 25 cols 80"}},
       // A session without a controlling terminal, reading the shell's: keys

@@ -137,7 +137,8 @@ std::unique_ptr<PtySession> PtySession::Shell(std::string command, PtyOptions op
 
 void PtySession::Start(const std::string& path, const std::vector<std::string>& args, const PtyOptions& options) {
   // Answers to DA, DSR and the like go back to the program like typed input.
-  vt_.OnReply([this](std::string_view reply) { to_master_.append(reply); });
+  if (options.answers) vt_.OnReply([this](std::string_view reply) { to_master_.append(reply); });
+  vt_.SetCharset(options.charset);
 
   winsize size{};
   size.ws_col = static_cast<unsigned short>(options.cols);

@@ -26,6 +26,8 @@ struct PtyOptions {
   // Every member has an initializer, so PtyOptions{.cols = 79} draws no warning.
   std::optional<termios> modes{};          // the slave's termios; the kernel's defaults otherwise
   std::vector<std::string> environment{};  // after kPtyTerminal: "NAME=value" sets, a bare "NAME" unsets
+  Charset charset = Charset::Utf8;         // what the emulator takes text in
+  bool answers = true;                     // false: the emulator answers no query (DA, DSR)
 };
 
 // The program under test: $<override_variable> when set, else `built_path`
@@ -102,6 +104,7 @@ class PtySession {
   // virtual console (Shows in seen_screen.hpp).
   SeenScreen Seen() const { return vt_.Seen(); }
   const VtermScreen& Emulator() const { return vt_; }
+  bool InUtf8() const { return vt_.InUtf8(); }
   // The screen, 1-based. An empty cell reads as U+0020; the right half of a
   // wide glyph reads as 0.
   char32_t Glyph(int col, int row) const { return vt_.At(col, row).glyph; }
@@ -175,6 +178,7 @@ struct SecondPty {
 // The end-to-end tests' own namespace sees the launcher as its own.
 namespace zel::e2e {
 using test::CellPos;
+using test::Charset;
 using test::FindProgram;
 using test::FormatModes;
 using test::kDefaultColor;

@@ -72,7 +72,37 @@ VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
 
+void VtermScreen::SetCharset(Charset charset) {
+  charset_ = charset;
+  SetUtf8(charset == Charset::Utf8);
+}
+
+// libvterm takes a new setting at its next reset: a soft one, which keeps
+// the cells and the cursor.
+void VtermScreen::SetUtf8(bool utf8) {
+  if (utf8 == utf8_) return;
+  utf8_ = utf8;
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
+  vterm_state_reset(vterm_obtain_state(vt_), 0);
+}
+
 void VtermScreen::Feed(std::string_view bytes) {
+  if (charset_ != Charset::SingleByteUntilSwitched) return FeedInCharset(bytes);
+  // libvterm keeps its character set as it was made: ESC % G and ESC % @
+  // (whole within one write, as programs send them) switch it here.
+  for (std::size_t at; (at = bytes.find("\x1b%")) != std::string_view::npos && at + 2 < bytes.size();) {
+    FeedInCharset(bytes.substr(0, at + 3));
+    if (bytes[at + 2] == 'G' || bytes[at + 2] == '@') SetUtf8(bytes[at + 2] == 'G');
+    bytes.remove_prefix(at + 3);
+  }
+  FeedInCharset(bytes);
+}
+
+void VtermScreen::FeedInCharset(std::string_view bytes) {
+  if (!utf8_) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
+  }
   // libvterm 0.1 garbles a UTF-8 character split across two writes after an
   // escape sequence, so it gets whole characters only.
   cut_.append(bytes);

@@ -15,6 +15,11 @@ struct VTermScreen;
 
 namespace zel::test {
 
+// The character set a terminal shows text in: UTF-8, or a single-byte set
+// that stays so (as GNU screen without -U), or one that ESC % G switches to
+// UTF-8 and ESC % @ back (as xterm and the Linux console).
+enum class Charset { Utf8, SingleByte, SingleByteUntilSwitched };
+
 class VtermScreen {
  public:
   VtermScreen(int cols, int rows);
@@ -24,6 +29,11 @@ class VtermScreen {
 
   // What the terminal answers to queries (DA, DSR and the like), as typed input.
   void OnReply(std::function<void(std::string_view)> reply);
+
+  // From now on the terminal takes text in `charset`.
+  void SetCharset(Charset charset);
+  // Whether it takes text as UTF-8 now.
+  bool InUtf8() const { return utf8_; }
 
   // Takes bytes as a program wrote them; a UTF-8 character cut at the end
   // waits for the rest.
@@ -55,7 +65,11 @@ class VtermScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   std::function<void(std::string_view)> reply_;
+  void FeedInCharset(std::string_view bytes);
+  void SetUtf8(bool utf8);
   std::string cut_;  // the start of a UTF-8 character the last bytes cut
+  Charset charset_ = Charset::Utf8;
+  bool utf8_ = true;
   bool cursor_visible_ = true;
   bool mouse_reports_ = false;
   std::string* probe_ = nullptr;  // while set, the terminal's replies go here instead

@@ -7,6 +7,7 @@
 #                    left) to tty1, starts zel there, "zel-started"
 #   "screen N"    -> "screen-begin N", /dev/vcsa1 as hex (xxd -p), "screen-end"
 #   "status"      -> "zel-running" or "zel-exit STATUS" of the last zel started
+#   "write ESC"   -> ESC (printf %b escapes) to tty1, as a program after zel would, then "written"
 #   "off"         -> powers the machine off
 set -euo pipefail
 zel=$1 out=$2
@@ -72,6 +73,7 @@ while read -r command number; do
       (setsid -c zel </dev/tty1 >/dev/tty1 2>&1; echo "zel-exit $?" >/tmp/status) &
       echo zel-started ;;
     screen) echo "screen-begin $number"; xxd -p /dev/vcsa1; echo screen-end ;;
+    write) printf '%b' "$number" >/dev/tty1; echo written ;;
     status) if [ -e /tmp/status ]; then cat /tmp/status; else echo zel-running; fi ;;
     off) poweroff -f ;;
   esac

@@ -297,6 +297,11 @@ class Machine {
     return serial_->Send("start " + std::string(left) + "\n") && serial_->Until("zel-started", In(10000));
   }
 
+  // Writes `bytes` (printf %b escapes) to tty1, as a program run after zel.
+  bool Write(std::string_view bytes) {
+    return serial_->Send("write " + std::string(bytes) + "\n") && serial_->Until("written", In(10000));
+  }
+
   // The guest is told to power off; qemu is stopped should it not end.
   ~Machine() {
     if (!qemu_.Running()) return;
@@ -510,7 +515,8 @@ TEST(LinuxConsole, CtrlPauseIsCtrlBreakAtEveryWaitWhateverAnEarlierProgramLeft) 
       {"the menu", "\\033%@", {}, {}},
       // With NumLock off the keypad's 6 is Right: at the menu it goes on to
       // the second item, at a page break it types nothing.
-      {"a page break", "\\033=", {{"kp_6"}, {"kp_enter"}, {"kp_6"}}, {test::kRight, test::kEnter, test::kRight}},
+      // (In UTF-8, as the console was before the case above gave it back its 8-bit set.)
+      {"a page break", "\\033%G\\033=", {{"kp_6"}, {"kp_enter"}, {"kp_6"}}, {test::kRight, test::kEnter, test::kRight}},
       {"the end wait",
        "\\033%@\\033=",
        {{"ret"}, {"ret"}, {"ret"}, {"ret"}},
@@ -533,6 +539,13 @@ TEST(LinuxConsole, CtrlPauseIsCtrlBreakAtEveryWaitWhateverAnEarlierProgramLeft) 
     EXPECT_TRUE(WaitUntil([&] { return (status = machine.ExitStatus()).has_value(); }, 10000, 50))
         << "zel did not end after Ctrl+Pause";
     EXPECT_EQ(status, kBreakStatus);
+    // The console's character set as zel found it: a two-byte "é" written at
+    // the left edge takes two cells in the 8-bit set, one in UTF-8.
+    ASSERT_TRUE(machine.Write("\\r\\0303\\0251"));
+    const auto after = machine.ReadScreen();
+    ASSERT_TRUE(after);
+    const bool eight_bit = std::string_view(c.left).starts_with("\\033%@");
+    EXPECT_EQ(after->cursor_x, eight_bit ? 3 : 2) << (eight_bit ? "the 8-bit set given back" : "UTF-8 as found");
   }
 }
 

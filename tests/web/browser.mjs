@@ -116,3 +116,18 @@ export const screenText = () => {
   return rows.join('\n') + '\n';
 };
 export const readScreen = (page) => page.evaluate(screenText);
+
+// A page that calls `fail` on any console error or uncaught exception, and
+// on any request to another origin (which is refused).
+export async function openPage(context, server, fail) {
+  const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') fail(`console error: ${m.text()}`); });
+  page.on('pageerror', (e) => fail(`uncaught in the page: ${e.message}`));
+  await page.route('**/*', (route) => {
+    const url = route.request().url();
+    if (new URL(url).origin === server.origin) return route.continue();
+    fail(`request to another origin: ${url}`);
+    return route.abort();
+  });
+  return page;
+}

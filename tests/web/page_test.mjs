@@ -12,15 +12,14 @@
 // WORKDIR/title.ppm for web_oracle's pixel check. Besides: no console error,
 // no request to another origin, no file fetched twice (nothing after the
 // first load), every file of the site loaded and nothing asked for that it
-// lacks, no cookie or storage, the screen's text in the screen
-// reader's tree, the grid whole in a phone's landscape window.
+// lacks, no cookie or storage, the grid whole in a phone's landscape window.
 //
 // Exits 0 when all holds, 1 with what failed, 77 (skipped) without chromium.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
-import { endShown, kKeys, launch, readScreen, serve, settled } from './browser.mjs';
+import { endShown, kKeys, launch, openPage, readScreen, serve, settled } from './browser.mjs';
 
 const [site, npm, oracle, workdir] = process.argv.slice(2);
 const failures = [];
@@ -79,21 +78,6 @@ const gridBox = (page) => page.evaluate(() => {
   return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };
 });
 
-// A page that fails the test on any console error or uncaught exception, and
-// on any request to another origin (which is refused).
-async function openPage(context, server) {
-  const page = await context.newPage();
-  page.on('console', (m) => { if (m.type() === 'error') fail(`console error: ${m.text()}`); });
-  page.on('pageerror', (e) => fail(`uncaught in the page: ${e.message}`));
-  await page.route('**/*', (route) => {
-    const url = route.request().url();
-    if (new URL(url).origin === server.origin) return route.continue();
-    fail(`request to another origin: ${url}`);
-    return route.abort();
-  });
-  return page;
-}
-
 async function run() {
   const stops = JSON.parse(execFileSync(oracle, ['stops'], { encoding: 'utf8' }));
   const browser = await launch(npm);
@@ -104,7 +88,7 @@ async function run() {
   mkdirSync(workdir, { recursive: true });
   const server = await serve(site, '/zel');
   try {
-    const page = await openPage(browser.context, server);
+    const page = await openPage(browser.context, server, fail);
     await page.goto(server.url);
     await settled(page);  // no click: the keys must work at once
 
@@ -117,8 +101,8 @@ async function run() {
     }
 
     let seen = '';
-    for (const [n, sequence] of stops.entries()) {
-      for (const [i, stop] of sequence.stops.entries()) {
+    for (const sequence of stops) {
+      for (const stop of sequence.stops) {
         for (const bytes of stop.keys) await press(page, bytes, sequence.tapped);
         await settled(page);
         seen += await readScreen(page);
@@ -127,12 +111,6 @@ async function run() {
         if (stop.ended === null && status !== false) fail(`${where}: the page says the reader has ended`);
         if (stop.ended !== null && status !== stop.ended) {
           fail(`${where}: the page says ${status === false ? 'nothing' : `it ended with ${status}`}, not that the reader ended with ${stop.ended}`);
-        }
-        if (i === 0 && n === 0) {
-          // The emulator brings its tree up to date a little after a frame.
-          await page.waitForFunction(() => document.querySelector('.xterm-accessibility-tree')
-                                                   .textContent.includes('Hacking Internet'), null, { timeout: 5000 })
-            .catch(() => fail('the screen reader\'s tree does not hold the menu bar'));
         }
       }
       // Started again, for the next sequence: on the button after taps, else Enter.
@@ -157,7 +135,7 @@ async function run() {
 
     // From the root of a site: the same first title screen.
     const root = await serve(site, '');
-    const rootPage = await openPage(browser.context, root);
+    const rootPage = await openPage(browser.context, root, fail);
     await rootPage.goto(root.url);
     await settled(rootPage);
     if (await readScreen(rootPage) !== seen.slice(0, seen.indexOf('\nstop ') + 1)) {
