@@ -27,7 +27,7 @@ const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(value
 
 console.log('file              raw        gzip');
 let raw = 0, gzip = 0;
-for (const file of readdirSync(site).filter((f) => !/\.(gz|br)$/.test(f)).sort()) {
+for (const file of readdirSync(site).filter((f) => f !== 'issue' && !/\.(gz|br)$/.test(f)).sort()) {
   const data = readFileSync(join(site, file)), packed = gzipSync(data, { level: 9 }).length;
   raw += data.length;
   gzip += packed;

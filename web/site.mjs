@@ -23,11 +23,13 @@
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import {
-  chmodSync, copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, utimesSync, writeFileSync,
+  chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, utimesSync,
+  writeFileSync,
 } from 'node:fs';
 import { basename, extname, join } from 'node:path';
 
 const kPage = 'index.html';
+const kExport = 'issue';  // the folder of the issue's export
 const kText = new Set(['.html', '.js', '.css', '.svg']);
 const kHashLength = 10;
 
@@ -76,6 +78,7 @@ function buildSite(built, site, source) {
   const epoch = sourceEpoch(source);
   const contents = new Map();
   for (const name of readdirSync(built).sort()) {
+    if (statSync(join(built, name)).isDirectory()) continue;  // the export, below
     const bytes = readFileSync(join(built, name));
     contents.set(name, kText.has(extname(name)) ? withoutSourceMaps(bytes.toString('utf8')) : bytes);
   }
@@ -113,10 +116,58 @@ function buildSite(built, site, source) {
     execFileSync('gzip', ['-9', '-n', '-k', '-f', file]);
     if (brotli) execFileSync('brotli', ['-q', '11', '-k', '-f', file]);
   }
-  for (const name of readdirSync(site)) {
+  const exported = existsSync(join(built, kExport)) ? copyExport(join(built, kExport), join(site, kExport), brotli) : [];
+  for (const name of [...readdirSync(site).filter((n) => n !== kExport), ...exported]) {
     chmodSync(join(site, name), 0o644);
     utimesSync(join(site, name), epoch, epoch);
   }
+  if (exported.length) {
+    chmodSync(join(site, kExport), 0o755);
+    utimesSync(join(site, kExport), epoch, epoch);
+  }
+}
+
+// The issue's export (`zel --export`'s files) under its own names, which
+// readers keep and link to: copied as it stands, with a page that lists
+// it, each file beside its compressed copies. Returns the files it made,
+// by their names in the site.
+function copyExport(from, to, brotli) {
+  mkdirSync(to);
+  const files = readdirSync(from).sort();
+  for (const name of files) copyFileSync(join(from, name), join(to, name));
+  const link = (name) => `<li><a href="${name}">${name}</a></li>`;
+  writeFileSync(join(to, kPage), `<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Zel issue 6: the issue as text and ANSI files</title>
+</head>
+<body>
+<h1>Zel issue 6 as files</h1>
+<p>The whole issue and each article as plain text:</p>
+<ul>
+${files.filter((n) => n.endsWith('.txt')).map(link).join('\n')}
+</ul>
+<p>Each screen as an ANSI file (code page 437 with colour escapes and a SAUCE record, 80x25), for ANSI viewers and editors:</p>
+<ul>
+${files.filter((n) => n.endsWith('.ans')).map(link).join('\n')}
+</ul>
+<p><a href="../">Back to the reader</a></p>
+</body>
+</html>
+`);
+  const made = [...files, kPage].map((name) => join(kExport, name));
+  for (const name of [...files, kPage]) {
+    const file = join(to, name);
+    execFileSync('gzip', ['-9', '-n', '-k', '-f', file]);
+    made.push(join(kExport, `${name}.gz`));
+    if (brotli) {
+      execFileSync('brotli', ['-q', '11', '-k', '-f', file]);
+      made.push(join(kExport, `${name}.br`));
+    }
+  }
+  return made;
 }
 
 function packTarball(site, out, top, source, licences) {
@@ -125,14 +176,19 @@ function packTarball(site, out, top, source, licences) {
   rmSync(stage, { recursive: true, force: true });
   mkdirSync(join(stage, top, 'site'), { recursive: true });
   mkdirSync(join(stage, top, 'licences'));
-  for (const name of readdirSync(site)) copyFileSync(join(site, name), join(stage, top, 'site', name));
+  cpSync(site, join(stage, top, 'site'), { recursive: true });
   for (const pair of licences) {
     const [from, to] = pair.split('=');
     copyFileSync(from, join(stage, top, 'licences', to));
   }
-  for (const dir of [top, join(top, 'site'), join(top, 'licences')]) {
+  const folders = [top, join(top, 'site'), join(top, 'licences')];
+  if (existsSync(join(site, kExport))) folders.push(join(top, 'site', kExport));
+  for (const dir of folders) {
     chmodSync(join(stage, dir), 0o755);
-    if (dir !== top) for (const name of readdirSync(join(stage, dir))) chmodSync(join(stage, dir, name), 0o644);
+    if (dir === top) continue;
+    for (const name of readdirSync(join(stage, dir))) {
+      if (!statSync(join(stage, dir, name)).isDirectory()) chmodSync(join(stage, dir, name), 0o644);
+    }
   }
   const tar = execFileSync('tar', [
     '-C', stage, '--create', '--format=gnu', '--sort=name', '--owner=0', '--group=0', '--numeric-owner',

@@ -124,13 +124,25 @@ async function run() {
     const fetched = server.requests.filter((url, i) => server.requests.indexOf(url) !== i);
     if (fetched.length) fail(`fetched more than once: ${fetched.join(' ')}`);
     if (server.missing.length) fail(`asked for what the site does not have: ${server.missing.join(' ')}`);
-    const unfetched = readdirSync(site).filter((f) => f !== 'index.html' && !/\.(gz|br)$/.test(f) &&
+    const unfetched = readdirSync(site).filter((f) => f !== 'index.html' && f !== 'issue' && !/\.(gz|br)$/.test(f) &&
                                                  !server.requests.includes(`/zel/${f}`));
     if (unfetched.length) fail(`the page did not load ${unfetched.join(' ')}`);
     const kept = await page.evaluate(async () => [document.cookie, localStorage.length, sessionStorage.length,
                                                   (await indexedDB.databases()).length]);
     if (JSON.stringify(kept) !== '["",0,0,0]' || (await browser.context.cookies()).length) {
       fail(`the page keeps something: cookie, storage, session storage, databases ${JSON.stringify(kept)}`);
+    }
+
+    // The issue as files, linked under the grid: each link there, and each
+    // file that the export's own page lists.
+    const links = await page.locator('#files a').evaluateAll((as) => as.map((a) => a.href));
+    const listing = links.find((link) => link.endsWith('/issue/'));
+    if (links.length !== 2 || !listing) fail(`the page links the issue as files so: ${links.join(' ')}`);
+    const listed = listing ? [...(await (await page.request.get(listing)).text()).matchAll(/href="([^"]+)"/g)]
+      .map((m) => new URL(m[1], listing).href) : [];
+    for (const url of [...links, ...listed]) {
+      const got = await page.request.get(url);
+      if (!got.ok()) fail(`the link ${url} gives ${got.status()}`);
     }
 
     // From the root of a site: the same first title screen.

@@ -112,16 +112,19 @@ function publish(from, root) {
 // The types the page needs (JavaScript as Debian 12's mime.types names it,
 // or as newer ones do).
 const kTypes = { '.html': ['text/html'], '.css': ['text/css'], '.js': ['application/javascript', 'text/javascript'],
-                 '.wasm': ['application/wasm'], '.svg': ['image/svg+xml'] };
+                 '.wasm': ['application/wasm'], '.svg': ['image/svg+xml'], '.txt': ['text/plain'],
+                 '.ans': ['application/octet-stream'] };
 
 // Each file as itself, as its .gz and as its .br; the sizes sent, in bytes.
 async function checkFiles(port, brotli) {
   const sent = { raw: 0, gzip: 0, br: 0 };
-  const files = readdirSync(site).filter((f) => !/\.(gz|br)$/.test(f)).sort();
+  const files = readdirSync(site, { recursive: true })
+    .filter((f) => !/\.(gz|br)$/.test(f) && !statSync(join(site, f)).isDirectory()).sort();
   const rows = [];
   for (const file of files) {
-    const path = file === 'index.html' ? '/zel/' : `/zel/${file}`;
-    const cache = file === 'index.html' ? 'no-cache' : 'public, max-age=31536000, immutable';
+    const path = `/zel/${file.replace(/(^|\/)index\.html$/, '$1')}`;
+    // Named by contents, kept for ever; the page and the export's own names, asked again.
+    const cache = /\.[0-9a-f]{10}\.[a-z]+$/.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache';
     const type = kTypes[file.slice(file.lastIndexOf('.'))];
     const row = [file];
     for (const [encoding, suffix, asked] of [['raw', '', null], ['gzip', '.gz', 'gzip'], ['br', '.br', 'br'],
@@ -136,7 +139,8 @@ async function checkFiles(port, brotli) {
         : got.headers['cache-control'] !== cache ? `Cache-Control ${got.headers['cache-control']}`
         : asked && !/accept-encoding/i.test(got.headers.vary || '') ? `Vary ${got.headers.vary}` : null;
       if (problem) fail(`${path} asked with Accept-Encoding ${asked}: ${problem}`);
-      if (encoding in sent) sent[encoding] += got.body.length;
+      // The page's own files: what a reader's visit costs (the export is only linked).
+      if (encoding in sent && !file.startsWith('issue/')) sent[encoding] += got.body.length;
       row.push(got.body.length);
     }
     rows.push(row);
@@ -168,7 +172,7 @@ function otherBuild() {
 // `mark`), and those the page ran.
 const logged = (mark) => readFileSync(join(workdir, 'access.log'), 'utf8').slice(mark)
   .split('\n').filter(Boolean).map((line) => line.split('"')[1].split(' ')[1]);
-const named = (dir) => readdirSync(dir).filter((f) => f !== 'index.html' && !/\.(gz|br)$/.test(f));
+const named = (dir) => readdirSync(dir).filter((f) => f !== 'index.html' && f !== 'issue' && !/\.(gz|br)$/.test(f));
 
 // A visit (or a reload) must run one build among `builds`, whole: the
 // page's index.html one build's, and every file it got (from the server or
