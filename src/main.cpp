@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "console/console.hpp"
-#include "console/linux_terminal.hpp"
 #include "export/write_files.hpp"
 #include "reader/reader.hpp"
+#include "terminal/linux_terminal.hpp"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   } catch (const zel::ProgramExit& end) {
     exit = end;
   }
-  if (exit.signal != 0) zel::LinuxTerminal::EndBySignal(exit.signal);
-  zel::LinuxTerminal::Restore();
+  if (exit.signal != 0) terminal.EndBySignal(exit.signal);
+  terminal.Restore();
   return exit.status;
 }

@@ -2,9 +2,9 @@
 // whenever the user asks once it has ended.
 #include <optional>
 
-#include "console/browser_terminal.hpp"
 #include "console/console.hpp"
 #include "reader/reader.hpp"
+#include "terminal/browser_terminal.hpp"
 
 namespace {
 

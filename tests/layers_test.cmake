@@ -9,12 +9,16 @@ cmake_minimum_required(VERSION 3.25)
 # What each folder may include besides its own headers. The files of src/
 # itself (main.cpp, and web_main.cpp for the web edition) stand at the top
 # as folder "main". content is data written in the console's types
-# (the screen's width, cells), so it may include the console.
-set(layers main export reader content console)
-set(allowed_main    console content reader export)
-set(allowed_export  console content reader)
-set(allowed_reader  console content)
-set(allowed_content console)
+# (the screen's width, cells), so it may include the console. The terminals
+# stand beside the layers above the console: they implement its Terminal,
+# and only main picks one; the reader, the export and the content draw on
+# whatever terminal the console is given.
+set(layers main export reader content terminal console)
+set(allowed_main     console terminal content reader export)
+set(allowed_export   console content reader)
+set(allowed_reader   console content)
+set(allowed_content  console)
+set(allowed_terminal console)
 set(allowed_console)
 # Headers for their own folder alone, whoever else may use that folder.
 set(private_headers console/console_internal.hpp content/articles.hpp)
@@ -58,6 +62,6 @@ endforeach()
 
 list(LENGTH files count)
 if(faults)
-  message(FATAL_ERROR "includes against the layers (allowed: main over export over reader over content over console):\n${faults}")
+  message(FATAL_ERROR "includes against the layers (allowed: main over export over reader over content over console, and main over terminal over console):\n${faults}")
 endif()
 message(STATUS "${count} files of src/: every include within the layers")

@@ -1,4 +1,4 @@
-// The page's side of the browser terminal (src/console/browser_terminal.cpp),
+// The page's side of the browser terminal (src/terminal/browser_terminal.cpp),
 // put in front of zel.js. It holds the page's terminal emulator and the keys
 // typed, and passes bytes between them and the reader: what to draw, what a
 // key means and when the reader ends are all the reader's.

@@ -1,4 +1,4 @@
-#include "console/browser_terminal.hpp"
+#include "terminal/browser_terminal.hpp"
 
 #include <emscripten.h>
 
@@ -7,8 +7,8 @@
 
 #include "console/cp437.hpp"
 #include "console/renderer.hpp"
-#include "console/terminal_modes.hpp"
 #include "console/vga_palette.hpp"
+#include "terminal/terminal_modes.hpp"
 
 namespace zel {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/linux_terminal.hpp"
+#include "terminal/linux_terminal.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <exception>
 
-#include "console/terminal_modes.hpp"
+#include "terminal/terminal_modes.hpp"
 
 namespace zel {
 namespace {
@@ -99,6 +99,45 @@ void KeepGlyphRest(std::string_view frame, std::size_t written) {
   glyph_rest_length = static_cast<sig_atomic_t>(n);
 }
 
+// Gives the terminal its modes back; the screen keeps what it shows. Safe
+// more than once, and in a signal handler (the handlers reach it here, with
+// no object).
+void GiveBack() {
+  if (!modes_changed) return;
+  // The glyph a frame was cut short in is finished first, then the modes,
+  // then the terminal's own character set if zel switched it to UTF-8.
+  char leave[sizeof glyph_rest + kModesGivenBack.size() + kSingleByteSet.size()];
+  std::size_t length = 0;
+  auto put = [&](std::string_view bytes) {
+    for (const char c : bytes) leave[length++] = c;
+  };
+  put(std::string_view(glyph_rest, static_cast<std::size_t>(glyph_rest_length)));
+  put(kModesGivenBack);
+  if (charset_switched) put(kSingleByteSet);
+  glyph_rest_length = 0;
+  WriteMode(std::string_view(leave, length));
+  // A signal may cut short the wait for output to drain; only a few times.
+  for (int tries = 0; tries < 8; ++tries) {
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes) == 0 || errno != EINTR) break;
+  }
+  modes_changed = 0;
+}
+
+// Gives the terminal back, then ends the process by `sig` as if it had not
+// been handled, but without a core file.
+[[noreturn]] void EndBy(int sig) {
+  GiveBack();
+  const struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // not reached: the signal's default ends the process
+}
+
 void Wake() {
   const int saved = errno;
   const char byte = 0;
@@ -119,7 +158,7 @@ void OnSignal(int sig) {
 
 // A crash still gives the terminal back before the process dies of it.
 void OnFatal(int sig) {
-  LinuxTerminal::Restore();
+  GiveBack();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -209,7 +248,7 @@ bool EnterRawMode() {
 // stopped; raw mode and a repaint come back with the continue.
 void Suspend() {
   got_stop = 0;
-  LinuxTerminal::Restore();
+  GiveBack();
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
   Handle(SIGTSTP, OnSignal);
@@ -435,7 +474,7 @@ void HandleSignals() {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(sig, OnFatal);
   signal(SIGPIPE, SIG_IGN);
   std::set_terminate([] {
-    LinuxTerminal::Restore();
+    GiveBack();
     signal(SIGABRT, SIG_DFL);
     abort();
   });
@@ -450,18 +489,18 @@ const char* LinuxTerminal::Open() {
   // The modes to give back are those the terminal has once it is zel's: a
   // shell sets its own while a job runs in the background.
   if (!WaitForForeground()) {
-    if (got_terminate) EndBySignal(got_terminate);
+    if (got_terminate) EndBy(got_terminate);
     return "zel: started in the background, and cannot stop to wait for the terminal; run it in the "
            "foreground";
   }
   if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return "zel: cannot read the terminal's modes";
   if (!SetRawModes()) {
-    if (got_terminate) EndBySignal(got_terminate);
+    if (got_terminate) EndBy(got_terminate);
     return "zel: cannot set the terminal's modes";
   }
   bool in_utf8 = false;
   const char* refusal = SelectUtf8(in_utf8);
-  if (got_terminate) EndBySignal(got_terminate);
+  if (got_terminate) EndBy(got_terminate);
   if (refusal) {  // the modes as found, once the probe's undoing is out; nothing typed is flushed
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
     modes_changed = 0;
@@ -471,39 +510,9 @@ const char* LinuxTerminal::Open() {
   return nullptr;
 }
 
-void LinuxTerminal::Restore() {
-  if (!modes_changed) return;
-  // The glyph a frame was cut short in is finished first, then the modes,
-  // then the terminal's own character set if zel switched it to UTF-8.
-  char leave[sizeof glyph_rest + kModesGivenBack.size() + kSingleByteSet.size()];
-  std::size_t length = 0;
-  auto put = [&](std::string_view bytes) {
-    for (const char c : bytes) leave[length++] = c;
-  };
-  put(std::string_view(glyph_rest, static_cast<std::size_t>(glyph_rest_length)));
-  put(kModesGivenBack);
-  if (charset_switched) put(kSingleByteSet);
-  glyph_rest_length = 0;
-  WriteMode(std::string_view(leave, length));
-  // A signal may cut short the wait for output to drain; only a few times.
-  for (int tries = 0; tries < 8; ++tries) {
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes) == 0 || errno != EINTR) break;
-  }
-  modes_changed = 0;
-}
+void LinuxTerminal::Restore() { GiveBack(); }
 
-void LinuxTerminal::EndBySignal(int sig) {
-  Restore();
-  const struct rlimit no_core = {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  signal(sig, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(sig);
-  _exit(128 + sig);  // not reached: the signal's default ends the process
-}
+void LinuxTerminal::EndBySignal(int sig) { EndBy(sig); }
 
 TerminalSize LinuxTerminal::Size() { return size; }
 

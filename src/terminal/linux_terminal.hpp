@@ -11,9 +11,8 @@ namespace zel {
 // handlers. Its state lives in file statics of linux_terminal.cpp, not in
 // members, because the signal handlers and the std::terminate handler reach
 // it without an object: they set its flags, and give the terminal back on
-// the way down. For the same reason Restore and EndBySignal are static,
-// callable from a handler. The virtual members are the Terminal the console
-// calls, over that same state.
+// the way down. The members are main's way in: Open, Restore and EndBySignal
+// to start and end, and the Terminal the console calls, over that same state.
 struct LinuxTerminal final : Terminal {
   // Checks that standard input and output are a terminal of at least 80x25
   // and that standard input is zel's controlling terminal; waits, stopped,
@@ -23,11 +22,11 @@ struct LinuxTerminal final : Terminal {
   // ends it there.
   const char* Open();
   // Gives the terminal its modes back; the screen keeps what it shows.
-  // Safe to call more than once, and from a signal handler.
-  static void Restore();
+  // Safe to call more than once.
+  void Restore();
   // Restores the terminal, then ends the process by `signal`, as if it had
   // not been handled, but without a core file.
-  [[noreturn]] static void EndBySignal(int signal);
+  [[noreturn]] void EndBySignal(int signal);
 
   TextAttribute StartAttribute() override { return 0x07; }
   TerminalSize Size() override;

@@ -1,4 +1,4 @@
-#include "console/virtual_terminal.hpp"
+#include "terminal/virtual_terminal.hpp"
 
 #include <algorithm>
 #include <cstring>

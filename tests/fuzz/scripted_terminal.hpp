@@ -14,7 +14,7 @@
 
 #include "console/console.hpp"
 #include "console/keys.hpp"
-#include "console/virtual_terminal.hpp"
+#include "terminal/virtual_terminal.hpp"
 #include "watched_terminal.hpp"
 
 namespace zel::fuzz {

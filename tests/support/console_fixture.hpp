@@ -10,9 +10,9 @@
 
 #include "console/console.hpp"
 #include "console/renderer.hpp"
-#include "console/virtual_terminal.hpp"
 #include "key_bytes.hpp"
 #include "run_program.hpp"
+#include "terminal/virtual_terminal.hpp"
 
 namespace zel::test {
 

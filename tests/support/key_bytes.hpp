@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/keys.hpp"
-#include "console/virtual_terminal.hpp"
+#include "terminal/virtual_terminal.hpp"
 
 namespace zel::test {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console/console.hpp"
-#include "console/virtual_terminal.hpp"
+#include "terminal/virtual_terminal.hpp"
 
 namespace zel::test {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/virtual_terminal.hpp"
 #include "key_bytes.hpp"
+#include "terminal/virtual_terminal.hpp"
 
 namespace zel::test {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/terminal.hpp"
-#include "console/virtual_terminal.hpp"
+#include "terminal/virtual_terminal.hpp"
 
 namespace zel::test {
 
