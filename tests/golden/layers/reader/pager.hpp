@@ -1,0 +1,3 @@
+#pragma once
+
+#include "terminal/linux_terminal.hpp"
