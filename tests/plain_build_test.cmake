@@ -1,6 +1,7 @@
 # The build a README reader runs: a plain configure and build, no options,
 # makes zel and nothing of the tests (ZEL_TESTS is off unless asked for, so
-# neither GoogleTest nor libvterm is looked for), and that zel runs: given no
+# neither GoogleTest nor libvterm is looked for; nor is the scripted
+# terminal compiled, only the Linux one), and that zel runs: given no
 # terminal, it refuses with status 1.
 #   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -P plain_build_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -14,6 +15,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/script_steps.cmake)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work})
 run(${CMAKE_COMMAND} --build ${work} --parallel 8)
 
+check_terminals(${work} linux_terminal)
 if(NOT EXISTS ${work}/zel)
   message(FATAL_ERROR "a plain build made no ${work}/zel")
 endif()

@@ -19,3 +19,15 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
+
+# check_terminals(<build tree> <backend>...): fails the test unless the
+# tree's own targets compiled exactly these backends of src/terminal/ (say
+# linux_terminal), so that no build carries a terminal it cannot run on.
+function(check_terminals tree)
+  file(GLOB objects RELATIVE ${tree}/CMakeFiles ${tree}/CMakeFiles/*/src/terminal/*.o)
+  list(TRANSFORM objects REPLACE "^.*/([a-z_]+)\\.cpp\\.o$" "\\1")
+  list(SORT objects)
+  set(expected ${ARGN})
+  list(SORT expected)
+  check("\"${objects}\" STREQUAL \"${expected}\"" "${tree} compiled the terminals [${objects}], not [${expected}]")
+endfunction()
