@@ -5,7 +5,8 @@ import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, extname, join, normalize } from 'node:path';
+import { delimiter, extname, join, normalize, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 // What each of the site's files is served as.
 const kTypes = {
@@ -15,11 +16,21 @@ const kTypes = {
 
 // Serves `site` at `/<prefix>` on 127.0.0.1, on a port the system picks;
 // every request is kept in `requests`, and those of no file in `missing`.
-export async function serve(site, prefix = '') {
+// `options.gzip`: each file sent gzip-compressed (at the best level) to a
+// browser that asks for it; `options.answer(path)`: a response of the
+// test's own for a path ({status, type, body}), or nothing for the file.
+export async function serve(site, prefix = '', options = {}) {
+  site = resolve(site);
+  const packed = new Map();
   const requests = [], missing = [];
   const server = createServer((req, res) => {
     requests.push(req.url);
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const own = options.answer?.(path);
+    if (own) {
+      res.writeHead(own.status, { 'Content-Type': own.type, 'Cache-Control': 'no-store' }).end(own.body);
+      return;
+    }
     let file = path.startsWith(prefix + '/') ? normalize(join(site, path.slice(prefix.length))) : null;
     if (file && file.startsWith(site) && existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
     if (!file || !file.startsWith(site) || !existsSync(file)) {
@@ -27,8 +38,15 @@ export async function serve(site, prefix = '') {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-    res.end(readFileSync(file));
+    const headers = { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    let body = readFileSync(file);
+    if (options.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      if (!packed.has(file)) packed.set(file, gzipSync(body, { level: 9 }));
+      body = packed.get(file);
+      headers['Content-Encoding'] = 'gzip';
+    }
+    res.writeHead(200, headers);
+    res.end(body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -49,15 +67,16 @@ function chromiumOnPath() {
 // WebGL runs on SwiftShader, chromium's software renderer, asked for by
 // name: its silent fallback to it is going away.
 // `options` are more of the browser context's (a phone's screen, say).
-export async function launch(npm, options = {}) {
+// `args`: more of chromium's switches.
+export async function launch(npm, options = {}, args = []) {
   const executablePath = chromiumOnPath();
   if (!executablePath) return null;
-  const { chromium } = createRequire(join(npm, 'package.json'))('playwright-core');
+  const { chromium } = createRequire(join(resolve(npm), 'package.json'))('playwright-core');
   const profile = mkdtempSync(join(tmpdir(), 'zel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath, headless: true, viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, ...options,
     args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'],
+           '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader', ...args],
   });
   const close = async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); };
   return { context, close };
