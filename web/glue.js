@@ -94,27 +94,26 @@ Module.zel = (() => {
 
   // The terminal, opened in the page. The WebGL renderer draws the block
   // glyphs as exact rectangles, so they join; loaded before the terminal
-  // opens, it is the first renderer. Where it cannot start (no WebGL2, as in
-  // a browser without a GPU or software GL), the terminal opens again
-  // without it, on the emulator's own DOM renderer, which draws the blocks
-  // from the font, with seams between them as a terminal with that font
-  // shows them. Null when it could not open.
-  function openTerminal(options, webgl) {
+  // opens, it is the first renderer. Where there is no WebGL2 (a browser
+  // without a GPU or software GL) the terminal opens on the emulator's own
+  // DOM renderer, which draws the blocks from the font, with seams between
+  // them as a terminal with that font shows them. (The renderer would throw
+  // its "WebGL2 not supported" from the emulator's event, past any catch
+  // here: so a context is tried first, and given back at once.)
+  function openTerminal(options) {
     const opened = new Terminal(options);
-    try {
-      if (webgl) {
-        const addon = new WebglAddon.WebglAddon();
-        addon.onContextLoss(() => addon.dispose());
-        opened.loadAddon(addon);
-      }
-      opened.open($('screen'));
-      return opened;
-    } catch (e) {
-      opened.dispose();
-      if (!webgl) throw e;
-      console.info(`zel: the terminal draws without WebGL (${e.message})`);
-      return null;
+    const probe = document.createElement('canvas').getContext('webgl2');
+    if (probe) {
+      const lose = probe.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      const addon = new WebglAddon.WebglAddon();
+      addon.onContextLoss(() => addon.dispose());
+      opened.loadAddon(addon);
+    } else {
+      console.info('zel: no WebGL2 here, so the terminal draws its block glyphs from the font');
     }
+    opened.open($('screen'));
+    return opened;
   }
 
   // The WebGL renderer sizes its canvas by the device pixels the browser
@@ -157,7 +156,7 @@ Module.zel = (() => {
         cursorStyle: 'underline', cursorInactiveStyle: 'underline', cursorBlink: true,
         screenReaderMode: true, allowTransparency: false, drawBoldTextInBrightColors: false,
       };
-      term = openTerminal(options, true) || openTerminal(options, false);
+      term = openTerminal(options);
       term.onData((data) => type(encoder.encode(data)));
       term.onBinary((data) => type(Uint8Array.from(data, (c) => c.charCodeAt(0))));
       // Whatever changes the room (the window, the keys' row, the line that

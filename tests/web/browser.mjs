@@ -110,3 +110,25 @@ export const readScreen = (page) => page.evaluate(() => {
   }
   return rows.join('\n') + '\n';
 });
+
+// What the page's first title screen shows (index.html's #first, before the
+// scripts have run), in readScreen's form but for its colors: PC colors, as
+// its classes name them. Each element is a run of --n cells: a glyph class
+// g<hex> is a drawn block or shade, else its text is the glyph, or a blank.
+export const readFirstScreen = (page) => page.evaluate(() => {
+  const first = document.getElementById('first');
+  const number = (element, prefix) => {
+    const name = [...element.classList].find((c) => c.startsWith(prefix));
+    return name ? parseInt(name.slice(prefix.length), prefix === 'g' ? 16 : 10) : null;
+  };
+  const cells = [];
+  for (const run of first.querySelectorAll('i')) {
+    const n = Number(getComputedStyle(run).getPropertyValue('--n') || 1);
+    const glyph = number(run, 'g') ?? (run.textContent ? run.textContent.codePointAt(0) : 32);
+    for (let i = 0; i < n; ++i) cells.push(`${glyph},${number(run, 'f') ?? -1},${number(run, 'b')}`);
+  }
+  const cursor = getComputedStyle(first.querySelector('b'));
+  const rows = [`stop ${cursor.getPropertyValue('--x')} ${cursor.getPropertyValue('--y')}`];
+  for (let y = 0; y < 25; ++y) rows.push(cells.slice(y * 80, y * 80 + 80).join(' '));
+  return rows.join('\n') + '\n';
+});
