@@ -93,26 +93,24 @@ Module.zel = (() => {
   }
 
   // The terminal, opened in the page. The WebGL renderer draws the block
-  // glyphs as exact rectangles, so they join; loaded before the terminal
-  // opens, it is the first renderer. Where there is no WebGL2 (a browser
-  // without a GPU or software GL) the terminal opens on the emulator's own
-  // DOM renderer, which draws the blocks from the font, with seams between
-  // them as a terminal with that font shows them. (The renderer would throw
-  // its "WebGL2 not supported" from the emulator's event, past any catch
-  // here: so a context is tried first, and given back at once.)
+  // glyphs as exact rectangles, so they join. It is loaded once the
+  // terminal is open, where it starts at once and so throws here where it
+  // cannot start (no WebGL2: a browser without a GPU or software GL; loaded
+  // before, it would throw from within the emulator's event, past any
+  // catch). Then the emulator's own DOM renderer stays, which draws the
+  // blocks from the font, with seams between them as a terminal with that
+  // font shows them.
   function openTerminal(options) {
     const opened = new Terminal(options);
-    const probe = document.createElement('canvas').getContext('webgl2');
-    if (probe) {
-      const lose = probe.getExtension('WEBGL_lose_context');
-      if (lose) lose.loseContext();
-      const addon = new WebglAddon.WebglAddon();
-      addon.onContextLoss(() => addon.dispose());
-      opened.loadAddon(addon);
-    } else {
-      console.info('zel: no WebGL2 here, so the terminal draws its block glyphs from the font');
-    }
     opened.open($('screen'));
+    const webgl = new WebglAddon.WebglAddon();
+    try {
+      opened.loadAddon(webgl);
+      webgl.onContextLoss(() => webgl.dispose());
+    } catch (e) {
+      webgl.dispose();
+      console.info(`zel: no WebGL2 here (${e.message}): the terminal draws its block glyphs from the font`);
+    }
     return opened;
   }
 

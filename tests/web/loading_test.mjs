@@ -18,7 +18,8 @@
 //
 // Exits 0 when all holds, 1 with what failed, 77 (skipped) without chromium.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { PpmOf, gridBox } from './screenshot.mjs';
 import { launch, readFirstScreen, readScreen, serve, settled } from './browser.mjs';
@@ -208,7 +209,18 @@ async function withoutWebgl(server, moved) {
   await browser.close();
 }
 
+// The page's inline script runs only with its hash in the policy.
+function scriptAllowed() {
+  const page = readFileSync(join(site, 'index.html'), 'utf8');
+  const script = page.match(/<script>([\s\S]*?)<\/script>/)[1];
+  const hash = `'sha256-${createHash('sha256').update(script).digest('base64')}'`;
+  if (!page.match(/script-src[^;"]*/)[0].includes(hash)) {
+    fail(`index.html's Content-Security-Policy lacks its inline script's hash: script-src ... ${hash}`);
+  }
+}
+
 async function run() {
+  scriptAllowed();
   const browser = await launch(npm);
   if (!browser) {
     console.log('no chromium on the PATH: skipped');
