@@ -18,7 +18,10 @@ Module.preRun = [() => {
 // (index.html's zelPage), with what the server answered for it. (No `?.`
 // in this file: emscripten's JavaScript optimizer does not read it.)
 Module.onAbort = () => {
-  if (typeof wasmBinaryFile === 'string' && window.zelPage) zelPage.failed(new URL(wasmBinaryFile, document.baseURI));
+  const starting = document.getElementById('first');  // the reader has not drawn yet
+  if (starting && typeof wasmBinaryFile === 'string' && window.zelPage) {
+    zelPage.failed(new URL(wasmBinaryFile, document.baseURI));
+  }
 };
 
 Module.zel = (() => {
