@@ -103,6 +103,14 @@ async function firstScreen(context, server) {
   await later.keyboard.press('ArrowRight');
   await settled(later);
   if (moved !== await readScreen(later)) fail(`with the focus on ${focused}, Right did not move the highlight`);
+  // With the focus on an on-screen key, Enter is the key's, and Left the reader's.
+  await later.focus('#keys button');
+  const button = await later.evaluate(() => document.activeElement.textContent);
+  await later.keyboard.press('ArrowLeft');
+  await settled(later);
+  await later.keyboard.press('ArrowRight');
+  await settled(later);
+  if (moved !== await readScreen(later)) fail(`with the focus on the "${button}" key, Left and Right did not reach the reader`);
   await page.close();
   await later.close();
   return moved;
