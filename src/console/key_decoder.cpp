@@ -1,11 +1,10 @@
 #include "console/key_decoder.hpp"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
-#include "console/cp437.hpp"
 #include "console/keys.hpp"
+#include "console/modified_keys.hpp"
 
 namespace zel {
 namespace {
@@ -14,7 +13,7 @@ using namespace key;
 
 // --- Byte classes ------------------------------------------------------------
 
-constexpr std::uint8_t kBel = 0x07, kEscByte = 0x1B, kDelByte = 0x7F;
+constexpr std::uint8_t kBel = 0x07, kEscByte = 0x1B;
 constexpr std::uint8_t kMarkByte = 0xFF;  // starts a mark of the terminal's (see KeyDecoder::Mark)
 
 constexpr bool IsControl(std::uint8_t b) { return b < 0x20; }
@@ -35,10 +34,6 @@ constexpr bool TakesAlt(std::uint8_t b) {
 
 // --- Modifiers ---------------------------------------------------------------
 
-struct Mods {
-  bool shift = false, alt = false, ctrl = false;
-};
-
 // The modifier parameter of the extended protocols: 1 + shift 1, alt 2,
 // ctrl 4 (the others, such as Super or Caps Lock, change nothing here).
 constexpr Mods ModsOf(int param, bool alt) {
@@ -48,57 +43,28 @@ constexpr Mods ModsOf(int param, bool alt) {
 
 // --- Key tables --------------------------------------------------------------
 
-struct AsciiKeys {
-  std::array<std::uint8_t, 128> alt_scan{};  // 0: no code with Alt
-  std::array<char, 128> shifted{};
+// Scan codes of the CSI and SS3 sequences that end in a letter, from "A"
+// on; 0 where none.
+constexpr std::uint8_t kLetterKeys[] = {
+    kScanUp,     kScanDown,   kScanRight,  kScanLeft,   0, kScanEnd, 0, kScanHome,  // A-H
+    0,           0,           0,           0,           0, 0,        0,             // I-O
+    kScanF1 + 0, kScanF1 + 1, kScanF1 + 2, kScanF1 + 3,                             // P-S
 };
 
-constexpr AsciiKeys MakeAsciiKeys() {
-  AsciiKeys k;
-  for (int c = 0; c < 128; ++c) k.shifted[static_cast<std::size_t>(c)] = static_cast<char>(c);
-  for (std::size_t i = 0; i + 1 < sizeof kUsKeys; ++i) {
-    const auto plain = static_cast<std::size_t>(kUsKeys[i]), shifted = static_cast<std::size_t>(kUsShifted[i]);
-    k.alt_scan[plain] = k.alt_scan[shifted] = kUsAltScans[i];
-    k.shifted[plain] = kUsShifted[i];
-  }
-  return k;
-}
-constexpr AsciiKeys kAscii = MakeAsciiKeys();
-
-// The key tables below keep the case labels of one key on one line.
-// clang-format off
-
-// Scan code of a CSI or SS3 sequence ending in a letter, 0 if none.
 std::uint8_t LetterKey(std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A': return kScanUp;
-    case 'B': return kScanDown;
-    case 'C': return kScanRight;
-    case 'D': return kScanLeft;
-    case 'H': return kScanHome;
-    case 'F': return kScanEnd;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(kScanF1 + final_byte - 'P');
-    default: return 0;
-  }
+  const int i = final_byte - 'A';
+  return i >= 0 && i < static_cast<int>(std::size(kLetterKeys)) ? kLetterKeys[i] : 0;
 }
 
-// Scan code of "CSI n ~", 0 if none.
-std::uint8_t TildeKey(int n) {
-  switch (n) {
-    case 1: case 7: return kScanHome;
-    case 2: return kScanIns;
-    case 3: return kScanDel;
-    case 4: case 8: return kScanEnd;
-    case 5: return kScanPgUp;
-    case 6: return kScanPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kScanF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kScanF1 + 5 + n - 17);
-    case 23: return kScanF11;
-    case 24: return kScanF12;
-    default: return 0;
-  }
-}
-// clang-format on
+// Scan codes of "CSI n ~" by n; 0 where none.
+constexpr std::uint8_t kTildeKeys[] = {
+    0, kScanHome,   kScanIns,    kScanDel,    kScanEnd,    kScanPgUp,   kScanPgDn,   kScanHome, kScanEnd,  // 0-8
+    0, 0,           kScanF1 + 0, kScanF1 + 1, kScanF1 + 2, kScanF1 + 3, kScanF1 + 4,                       // 9-15
+    0, kScanF1 + 5, kScanF1 + 6, kScanF1 + 7, kScanF1 + 8, kScanF1 + 9,                                    // 16-21
+    0, kScanF11,    kScanF12,                                                                              // 22-24
+};
+
+std::uint8_t TildeKey(int n) { return n >= 0 && n < static_cast<int>(std::size(kTildeKeys)) ? kTildeKeys[n] : 0; }
 
 // The character an application-mode keypad key ("SS3 p" is 0), 0 if none.
 std::uint8_t KeypadKey(std::uint8_t final_byte) {
@@ -110,95 +76,6 @@ std::uint8_t KeypadKey(std::uint8_t final_byte) {
 const KeypadCode* KeypadCodeOf(int code) {
   const int i = code - kFirstKeypadCode;
   return i >= 0 && i < static_cast<int>(std::size(kKeypadCodes)) ? &kKeypadCodes[i] : nullptr;
-}
-
-// The scan code an extended key gives with modifiers; Alt before Ctrl
-// before Shift where several are held.
-inline std::uint8_t ModifiedScan(std::uint8_t scan, Mods m) {
-  if (!m.shift && !m.alt && !m.ctrl) return scan;
-  if (scan >= kScanF1 && scan < kScanF1 + kFunctionKeys) {
-    const int n = scan - kScanF1;
-    const int base = m.alt ? kScanAltF1 : m.ctrl ? kScanCtrlF1 : m.shift ? kScanShiftF1 : kScanF1;
-    return static_cast<std::uint8_t>(base + n);
-  }
-  for (const ModifiedScans& row : kModifiedScans) {
-    if (row.plain == scan) return m.alt ? row.alt : m.ctrl ? row.ctrl : m.shift ? row.shift : row.plain;
-  }
-  return scan;
-}
-
-// --- Entries -----------------------------------------------------------------
-
-int Extended(std::uint8_t scan, KeyEntry* out) {
-  if (scan == 0) return 0;
-  out[0] = {0, scan};
-  return 1;
-}
-
-int Character(std::uint8_t character, KeyEntry* out) {
-  out[0] = {character, 0};
-  return 1;
-}
-
-// A byte typed on its own.
-int PlainByte(std::uint8_t byte, KeyEntry* out) {
-  if (byte == kCtrlC) {
-    out[0] = kBreakEntry;
-    return 1;
-  }
-  if (byte == 0) return Extended(kScanCtrlAt, out);  // Ctrl-@ arrives on a PC as an extended key
-  if (byte == kDelByte) return Character(kBackspace, out);
-  return Character(byte, out);
-}
-
-// Ctrl with a main-block key: its control code, 0 if none.
-// clang-format off
-int CtrlCharacter(std::uint8_t c, KeyEntry* out) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return PlainByte(static_cast<std::uint8_t>(c & 0x1F), out);
-  switch (c) {
-    case '@': case '2': return Extended(kScanCtrlAt, out);
-    case '[': return Character(kEsc, out);
-    case '\\': return Character(kCtrlBackslash, out);
-    case ']': return Character(kCtrlRightBracket, out);
-    case '^': case '6': return Character(kCtrlCaret, out);
-    case '-': case '_': return Character(kCtrlUnderscore, out);
-    default: return 0;
-  }
-}
-// clang-format on
-
-// A key named by its code point, with modifiers: what the extended keyboard
-// protocols send, and Esc with a key in one read.
-int ModifiedKey(int code, Mods m, KeyEntry* out) {
-  // Ctrl-C and Ctrl+Pause are Ctrl-Break, never lost.
-  if (m.ctrl && (code == 'c' || code == 'C' || code == kPauseCode)) return PlainByte(kCtrlC, out);
-  if (code == kPauseCode) return 0;
-  switch (code) {
-    case kEnter: return m.alt ? Extended(kScanAltEnter, out) : Character(m.ctrl ? kCtrlEnter : kEnter, out);
-    case kTab:
-      if (m.alt) return Extended(kScanAltTab, out);
-      if (m.ctrl) return Extended(kScanCtrlTab, out);
-      return m.shift ? Extended(kScanShiftTab, out) : Character(kTab, out);
-    case kBackspace:
-    case kDelByte:
-      return m.alt ? Extended(kScanAltBackspace, out) : Character(m.ctrl ? kCtrlBackspace : kBackspace, out);
-    case kEsc: return m.alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
-    case kSpace: return m.ctrl ? Extended(kScanCtrlAt, out) : Character(kSpace, out);
-    default: break;
-  }
-  // A control code is no key of its own in these protocols (Ctrl-C is c
-  // with Ctrl), and no code point lies past U+10FFFF.
-  if (code < 0x20 || code > 0x10FFFF) return 0;
-  if (code >= 0x80) {  // a character outside ASCII: only as itself
-    if (m.alt || m.ctrl) return 0;
-    const int byte = Cp437FromUnicode(static_cast<char32_t>(code));
-    return byte < 0 ? 0 : Character(static_cast<std::uint8_t>(byte), out);
-  }
-  const auto c = static_cast<std::uint8_t>(code);
-  if (m.alt && m.ctrl) return 0;
-  if (m.alt) return Extended(kAscii.alt_scan[c], out);
-  if (m.ctrl) return CtrlCharacter(c, out);
-  return PlainByte(m.shift ? static_cast<std::uint8_t>(kAscii.shifted[c]) : c, out);
 }
 
 // --- States ------------------------------------------------------------------
@@ -244,83 +121,81 @@ void StartUtf8(KeyDecoder& d, std::uint8_t byte, bool alt) {
   d.state = KeyDecoder::State::Utf8;
 }
 
-int FeedGround(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedGround(KeyDecoder& d, std::uint8_t byte) {
   if (byte == kEscByte) {
     StartEsc(d, false);
-    return 0;
+    return {};
   }
-  if (byte < 0x80) return PlainByte(byte, out);
+  if (byte < 0x80) return PlainByte(byte);
   StartUtf8(d, byte, false);
-  return 0;
+  return {};
 }
 
-int FeedUtf8(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedUtf8(KeyDecoder& d, std::uint8_t byte) {
   if (byte < d.utf8_low || byte > d.utf8_high) {
     d.state = KeyDecoder::State::Ground;  // broken: drop it, then take the byte afresh
-    return FeedGround(d, byte, out);
+    return FeedGround(d, byte);
   }
   d.code_point = (d.code_point << 6) | (byte & 0x3F);
   d.utf8_low = 0x80;
   d.utf8_high = 0xBF;
-  if (--d.utf8_left > 0) return 0;
+  if (--d.utf8_left > 0) return {};
   d.state = KeyDecoder::State::Ground;
-  return ModifiedKey(static_cast<int>(d.code_point), {.alt = d.utf8_alt}, out);
+  return ModifiedKey(static_cast<int>(d.code_point), {.alt = d.utf8_alt});
 }
 
 // Esc as a key of its own, then `byte` afresh.
-int EscThen(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries EscThen(KeyDecoder& d, std::uint8_t byte) {
   d.state = KeyDecoder::State::Ground;
-  const int n = Character(kEsc, out);
-  return n + FeedGround(d, byte, out + n);
+  return Character(kEsc) + FeedGround(d, byte);
 }
 
 // The byte after a lone Esc that starts no sequence or string: in the next
 // read, Esc and then the byte as a key of its own; in the same read, the
 // key with Alt, or a second Esc, which waits to tell Alt-Esc from Alt with
 // a sequence.
-int KeyAfterEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries KeyAfterEsc(KeyDecoder& d, std::uint8_t byte) {
   if (d.split) {
-    if (byte != kEscByte) return EscThen(d, byte, out);
+    if (byte != kEscByte) return EscThen(d, byte);
     StartEsc(d, false);
-    return Character(kEsc, out);
+    return Character(kEsc);
   }
   if (byte == kEscByte) {  // Esc with Alt, or Alt with a sequence
     d.alt = true;
     d.esc_ms = 0;
-    return 0;
+    return {};
   }
   if (TakesAlt(byte)) {
     d.state = KeyDecoder::State::Ground;
-    return ModifiedKey(byte, {.alt = true}, out);
+    return ModifiedKey(byte, {.alt = true});
   }
   if (byte >= 0x80) {
     d.state = KeyDecoder::State::Ground;
     StartUtf8(d, byte, true);
-    return 0;
+    return {};
   }
-  return EscThen(d, byte, out);  // another control code, Ctrl-C among them
+  return EscThen(d, byte);  // another control code, Ctrl-C among them
 }
 
-int FeedEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedEsc(KeyDecoder& d, std::uint8_t byte) {
   if (byte == '[' || byte == 'O') {  // in the same read or the next: a sequence
     StartSequence(d, byte == '[' ? KeyDecoder::State::Csi : KeyDecoder::State::Ss3);
-    return 0;
+    return {};
   }
   if (d.in_string && byte == '\\') {  // the string's terminator
     d.state = KeyDecoder::State::Ground;
-    return 0;
+    return {};
   }
   if (d.alt) {  // Esc Esc, then no sequence: Alt-Esc
     d.state = KeyDecoder::State::Ground;
-    const int n = Extended(kScanAltEsc, out);
-    return n + FeedGround(d, byte, out + n);
+    return Extended(kScanAltEsc) + FeedGround(d, byte);
   }
   if (IsStringIntroducer(byte)) {  // a string, or Alt with that key: what follows tells
     d.state = KeyDecoder::State::StringStart;
     d.introducer = byte;
-    return 0;
+    return {};
   }
-  return KeyAfterEsc(d, byte, out);
+  return KeyAfterEsc(d, byte);
 }
 
 // Adds a digit, ';' or ':' to the parameters; false for any other byte.
@@ -346,203 +221,199 @@ inline bool CollectParameter(KeyDecoder& d, std::uint8_t byte) {
   return false;
 }
 
-int DispatchCsi(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
+KeyEntries DispatchCsi(KeyDecoder& d, std::uint8_t final_byte) {
   const int* p = d.params;
   const Mods m = ModsOf(p[1], d.alt);
-  if (d.subparams[1] == 3) return 0;  // a key's release, in the protocol that reports them
+  if (d.subparams[1] == 3) return {};  // a key's release, in the protocol that reports them
   switch (final_byte) {
     case '~':
-      if (p[0] == 27 && d.param_count >= 3) return ModifiedKey(p[2], m, out);  // CSI 27 ; mods ; code ~
-      return Extended(ModifiedScan(TildeKey(p[0]), m), out);
-    case '^': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt
-    case '@': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt, with Shift
+      if (p[0] == 27 && d.param_count >= 3) return ModifiedKey(p[2], m);  // CSI 27 ; mods ; code ~
+      return Extended(ModifiedScan(TildeKey(p[0]), m));
+    case '^': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}));  // urxvt
+    case '@': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}));  // urxvt, with Shift
     case 'u': {                                        // CSI code ; mods u, and CSI code : shifted ; mods u
       if (const KeypadCode* k = KeypadCodeOf(p[0])) {  // Shift makes no other character of a keypad key
-        if (k->character == 0) return Extended(ModifiedScan(k->scan, m), out);
-        return ModifiedKey(k->character, {.alt = m.alt, .ctrl = m.ctrl}, out);
+        if (k->character == 0) return Extended(ModifiedScan(k->scan, m));
+        return ModifiedKey(k->character, {.alt = m.alt, .ctrl = m.ctrl});
       }
       const int code = m.shift && d.subparams[0] != 0 ? d.subparams[0] : p[0];
-      return ModifiedKey(code, m, out);
+      return ModifiedKey(code, m);
     }
-    case 'Z': return Extended(kScanShiftTab, out);
+    case 'Z': return Extended(kScanShiftTab);
     case 'M':
-      if (d.param_count != 0) return 0;    // urxvt's mouse report: CSI b ; x ; y M
+      if (d.param_count != 0) return {};   // urxvt's mouse report: CSI b ; x ; y M
       d.state = KeyDecoder::State::Mouse;  // X10: three coordinates follow
       d.mouse_left = 3;
       d.mouse_lead = false;
-      return 0;
+      return {};
     case 'a':
     case 'b':
     case 'c':
     case 'd':  // urxvt's Shift with an arrow
-      return Extended(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), out);
+      return Extended(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')));
     case 'R':  // F3 is "CSI R" or "CSI 1 ; mods R", a cursor position report "CSI row ; column R"
-      if (p[0] > 1 || (d.param_count >= 2 && p[1] <= 1)) return 0;
+      if (p[0] > 1 || (d.param_count >= 2 && p[1] <= 1)) return {};
       [[fallthrough]];
-    default: return Extended(ModifiedScan(LetterKey(final_byte), m), out);
+    default: return Extended(ModifiedScan(LetterKey(final_byte), m));
   }
 }
 
-int FeedCsi(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
-  if (CollectParameter(d, byte)) return 0;
+KeyEntries FeedCsi(KeyDecoder& d, std::uint8_t byte) {
+  if (CollectParameter(d, byte)) return {};
   if (byte == '[' && d.param_count == 0 && !d.foreign) {
     d.state = KeyDecoder::State::CsiBracket;  // Linux console F1-F5: ESC [ [ A..E
-    return 0;
+    return {};
   }
   if (IsForeign(byte)) {
     d.foreign = true;
-    return 0;
+    return {};
   }
   if (!IsFinal(byte)) {  // a control or non-ASCII byte breaks the sequence: drop it, take the byte afresh
     d.state = KeyDecoder::State::Ground;
-    return FeedGround(d, byte, out);
+    return FeedGround(d, byte);
   }
   d.state = KeyDecoder::State::Ground;
-  return d.foreign ? 0 : DispatchCsi(d, byte, out);
+  return d.foreign ? KeyEntries{} : DispatchCsi(d, byte);
 }
 
-int FeedCsiBracket(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedCsiBracket(KeyDecoder& d, std::uint8_t byte) {
   d.state = KeyDecoder::State::Ground;
   if (byte >= 'A' && byte <= 'E') {
-    return Extended(ModifiedScan(static_cast<std::uint8_t>(kScanF1 + byte - 'A'), {.alt = d.alt}), out);
+    return Extended(ModifiedScan(static_cast<std::uint8_t>(kScanF1 + byte - 'A'), {.alt = d.alt}));
   }
-  if (IsPrintable(byte)) return 0;
-  return FeedGround(d, byte, out);
+  if (IsPrintable(byte)) return {};
+  return FeedGround(d, byte);
 }
 
-int DispatchSs3(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
+KeyEntries DispatchSs3(KeyDecoder& d, std::uint8_t final_byte) {
   // Modifiers as "SS3 1 ; m P" or, from older terminals, "SS3 m P".
   const Mods m = ModsOf(d.param_count >= 2 ? d.params[1] : d.params[0], d.alt);
-  if (final_byte == 'M') return ModifiedKey(kEnter, m, out);  // keypad Enter
-  if (const std::uint8_t c = KeypadKey(final_byte)) return Character(c, out);
+  if (final_byte == 'M') return ModifiedKey(kEnter, m);  // keypad Enter
+  if (const std::uint8_t c = KeypadKey(final_byte)) return Character(c);
   if (final_byte >= 'a' && final_byte <= 'd') {  // urxvt's Ctrl with an arrow
-    return Extended(ModifiedScan(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), {.ctrl = true}), out);
+    return Extended(ModifiedScan(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), {.ctrl = true}));
   }
-  return Extended(ModifiedScan(LetterKey(final_byte), m), out);
+  return Extended(ModifiedScan(LetterKey(final_byte), m));
 }
 
-int FeedSs3(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
-  if (CollectParameter(d, byte)) return 0;
+KeyEntries FeedSs3(KeyDecoder& d, std::uint8_t byte) {
+  if (CollectParameter(d, byte)) return {};
   if (IsForeign(byte)) {
     d.foreign = true;
-    return 0;
+    return {};
   }
   d.state = KeyDecoder::State::Ground;
-  if (!IsFinal(byte)) return FeedGround(d, byte, out);
-  return d.foreign ? 0 : DispatchSs3(d, byte, out);
+  if (!IsFinal(byte)) return FeedGround(d, byte);
+  return d.foreign ? KeyEntries{} : DispatchSs3(d, byte);
 }
 
 // A string's introducer that no string followed: Alt with that key, or,
 // when the read ended after the Esc, Esc and the key.
-int IntroducerAsKey(KeyDecoder& d, KeyEntry* out) {
+KeyEntries IntroducerAsKey(KeyDecoder& d) {
   d.state = KeyDecoder::State::Ground;
-  if (!d.split) return ModifiedKey(d.introducer, {.alt = true}, out);
-  const int n = Character(kEsc, out);
-  return n + Character(d.introducer, out + n);
+  if (!d.split) return ModifiedKey(d.introducer, {.alt = true});
+  return Character(kEsc) + Character(d.introducer);
 }
 
-int FeedStringStart(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedStringStart(KeyDecoder& d, std::uint8_t byte) {
   if (IsControl(byte)) {
-    const int n = IntroducerAsKey(d, out);
-    return n + FeedGround(d, byte, out + n);
+    const KeyEntries key = IntroducerAsKey(d);  // first: it reads the state that FeedGround may start afresh
+    return key + FeedGround(d, byte);
   }
   d.state = KeyDecoder::State::String;
-  return 0;
+  return {};
 }
 
 // A string keeps nothing of what it holds, so any length is dropped whole;
 // it ends at BEL or "Esc \", and a control byte typed into one that never
 // ends (its introducer pasted alone, say) ends it and counts as a key.
-int FeedString(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedString(KeyDecoder& d, std::uint8_t byte) {
   if (byte == kBel) {
     d.state = KeyDecoder::State::Ground;
-    return 0;
+    return {};
   }
   if (byte == kEscByte) {
     StartEsc(d, true);
-    return 0;
+    return {};
   }
-  if (!IsControl(byte)) return 0;
+  if (!IsControl(byte)) return {};
   d.state = KeyDecoder::State::Ground;
-  return FeedGround(d, byte, out);
+  return FeedGround(d, byte);
 }
 
 // Each coordinate of an X10 report is a byte of 32 and up, or, in mode
 // 1005, UTF-8 of one or two bytes. A lead byte followed by a continuation
 // byte is taken as one coordinate: an X10 report reads so only at a column
 // past 130 on a terminal of more than 95 rows.
-int FeedMouse(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedMouse(KeyDecoder& d, std::uint8_t byte) {
   if (IsControl(byte)) {  // no report holds one: the report was cut short
     d.state = KeyDecoder::State::Ground;
-    return FeedGround(d, byte, out);
+    return FeedGround(d, byte);
   }
   if (d.mouse_lead) {
     d.mouse_lead = false;
     const bool same = IsContinuation(byte);
     if (--d.mouse_left == 0) {
       d.state = KeyDecoder::State::Ground;
-      return same ? 0 : FeedGround(d, byte, out);
+      return same ? KeyEntries{} : FeedGround(d, byte);
     }
-    if (same) return 0;
+    if (same) return {};
   }
   if (IsTwoByteLead(byte)) {
     d.mouse_lead = true;
-    return 0;
+    return {};
   }
   if (--d.mouse_left == 0) d.state = KeyDecoder::State::Ground;
-  return 0;
+  return {};
 }
 
-int FeedState(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedState(KeyDecoder& d, std::uint8_t byte) {
   switch (d.state) {
-    case KeyDecoder::State::Ground: return FeedGround(d, byte, out);
-    case KeyDecoder::State::Utf8: return FeedUtf8(d, byte, out);
-    case KeyDecoder::State::Esc: return FeedEsc(d, byte, out);
-    case KeyDecoder::State::Csi: return FeedCsi(d, byte, out);
-    case KeyDecoder::State::CsiBracket: return FeedCsiBracket(d, byte, out);
-    case KeyDecoder::State::Ss3: return FeedSs3(d, byte, out);
-    case KeyDecoder::State::StringStart: return FeedStringStart(d, byte, out);
-    case KeyDecoder::State::String: return FeedString(d, byte, out);
-    case KeyDecoder::State::Mouse: return FeedMouse(d, byte, out);
+    case KeyDecoder::State::Ground: return FeedGround(d, byte);
+    case KeyDecoder::State::Utf8: return FeedUtf8(d, byte);
+    case KeyDecoder::State::Esc: return FeedEsc(d, byte);
+    case KeyDecoder::State::Csi: return FeedCsi(d, byte);
+    case KeyDecoder::State::CsiBracket: return FeedCsiBracket(d, byte);
+    case KeyDecoder::State::Ss3: return FeedSs3(d, byte);
+    case KeyDecoder::State::StringStart: return FeedStringStart(d, byte);
+    case KeyDecoder::State::String: return FeedString(d, byte);
+    case KeyDecoder::State::Mouse: return FeedMouse(d, byte);
   }
-  return 0;
+  return {};
 }
 
 // The bytes of a mark, which the states below never see: a break is
 // Ctrl-Break and leaves the state as it was, a doubled 0xFF one 0xFF.
-int FeedMark(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+KeyEntries FeedMark(KeyDecoder& d, std::uint8_t byte) {
   using Mark = KeyDecoder::Mark;
   const Mark was = d.mark;
   d.mark = Mark::None;
   if (was == Mark::None) {
     d.mark = Mark::Ff;
-    return 0;
+    return {};
   }
   if (was == Mark::Ff && byte == 0) {
     d.mark = Mark::FfNul;
-    return 0;
+    return {};
   }
-  if (was == Mark::FfNul && byte == 0) {
-    out[0] = kBreakEntry;
-    return 1;
-  }
-  return FeedState(d, byte, out);  // 0xFF itself, or the byte an error was marked on
+  if (was == Mark::FfNul && byte == 0) return {{kBreakEntry}, 1};
+  return FeedState(d, byte);  // 0xFF itself, or the byte an error was marked on
 }
 
 }  // namespace
 
-int KeyDecoder::Feed(std::uint8_t byte, KeyEntry* out) {
-  if (byte == kMarkByte || mark != Mark::None) return FeedMark(*this, byte, out);
+KeyEntries KeyDecoder::Feed(std::uint8_t byte) {
+  if (byte == kMarkByte || mark != Mark::None) return FeedMark(*this, byte);
   // Most bytes are printable keys, typed or pasted: taken at once, before
   // the jump on the state, which predicts badly.
-  if (state == State::Ground && IsPrintable(byte)) return Character(byte, out);
-  return FeedState(*this, byte, out);
+  if (state == State::Ground && IsPrintable(byte)) return Character(byte);
+  return FeedState(*this, byte);
 }
 
-int KeyDecoder::EndOfRead(KeyEntry* out) {
+KeyEntries KeyDecoder::EndOfRead() {
   if (state == State::Esc && !alt) split = true;  // what comes next was typed after the Esc
-  if (state == State::StringStart) return IntroducerAsKey(*this, out);
-  return 0;
+  if (state == State::StringStart) return IntroducerAsKey(*this);
+  return {};
 }
 
 bool KeyDecoder::EscPending() const {
@@ -550,18 +421,17 @@ bool KeyDecoder::EscPending() const {
   return (state == State::Csi || state == State::Ss3) && param_count == 0 && !foreign;
 }
 
-int KeyDecoder::Tick(int elapsed_ms, KeyEntry* out) {
-  if (!EscPending()) return 0;
+KeyEntries KeyDecoder::Tick(int elapsed_ms) {
+  if (!EscPending()) return {};
   esc_ms += std::clamp(elapsed_ms, 0, kEscTimeoutMs);
-  if (esc_ms < kEscTimeoutMs) return 0;
+  if (esc_ms < kEscTimeoutMs) return {};
   const State was = state;
   state = State::Ground;
-  if (was == State::Esc) return alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
+  if (was == State::Esc) return alt ? Extended(kScanAltEsc) : Character(kEsc);
   // "Esc [" or "Esc O" and nothing more: Alt with that key, or Esc and the key.
   const std::uint8_t key = was == State::Csi ? '[' : 'O';
-  if (!split) return ModifiedKey(key, {.alt = true}, out);
-  const int n = Character(kEsc, out);
-  return n + Character(key, out + n);
+  if (!split) return ModifiedKey(key, {.alt = true});
+  return Character(kEsc) + Character(key);
 }
 
 }  // namespace zel

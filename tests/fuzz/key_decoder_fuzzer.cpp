@@ -72,12 +72,11 @@ bool Keypad(std::uint8_t c, std::uint8_t byte) {
   return ((byte >= 'j' && byte <= 'y') || byte == 'X') && ((c >= '*' && c <= '9') || c == '=');
 }
 
-void RequireKnown(const KeyEntry* out, int n) {
-  Require(n >= 0 && n <= KeyDecoder::kMaxEntries, "more entries than one call may give");
-  for (int k = 0; k < n; ++k) {
-    if (out[k].character == 0 && out[k].scan != 0)
-      Require(KnownScan(out[k].scan), "extended key with an unknown scan code");
-    if (out[k].character != 0) Require(out[k].scan == 0, "character with a scan code");
+void RequireKnown(const KeyEntries& out) {
+  Require(out.count <= KeyDecoder::kMaxEntries, "more entries than one call may give");
+  for (const KeyEntry e : out) {
+    if (e.character == 0 && e.scan != 0) Require(KnownScan(e.scan), "extended key with an unknown scan code");
+    if (e.character != 0) Require(e.scan == 0, "character with a scan code");
   }
 }
 
@@ -89,11 +88,10 @@ void RequireKnown(const KeyEntry* out, int n) {
 // of a UTF-8 character or such a final byte; Ctrl-Break from Ctrl-C, such
 // a final byte or the last byte of a break's mark (0xFF 0 0); and Ctrl-C
 // always gives Ctrl-Break.
-void RequireValid(std::uint8_t byte, bool ends_break_mark, const KeyEntry* out, int n) {
-  RequireKnown(out, n);
+void RequireValid(std::uint8_t byte, bool ends_break_mark, const KeyEntries& out) {
+  RequireKnown(out);
   bool broke = false;
-  for (int k = 0; k < n; ++k) {
-    const KeyEntry e = out[k];
+  for (const KeyEntry e : out) {
     if (e == kBreakEntry) {
       broke = true;
       Require(byte == key::kCtrlC || NamesAnyKey(byte) || ends_break_mark, "Ctrl-Break from a byte other than Ctrl-C");
@@ -113,11 +111,10 @@ void RequireValid(std::uint8_t byte, bool ends_break_mark, const KeyEntry* out, 
 
 // What the end of a read or a finished wait may give: the key that waited
 // (Esc, Alt-Esc, Alt with "[", "O" or a string's introducer), or Esc and it.
-void RequireWaited(const KeyEntry* out, int n) {
-  RequireKnown(out, n);
-  Require(n <= 2, "more than two entries from a wait or a read's end");
-  for (int k = 0; k < n; ++k) {
-    const KeyEntry e = out[k];
+void RequireWaited(const KeyEntries& out) {
+  RequireKnown(out);
+  Require(out.count <= 2, "more than two entries from a wait or a read's end");
+  for (const KeyEntry e : out) {
     const bool ok = e.character == 0 ? e.scan != 0
                                      : e.character == key::kEsc || e.character == '[' || e.character == 'O' ||
                                            IsIntroducer(e.character);
@@ -136,11 +133,10 @@ struct Decoding {
     for (const std::uint8_t byte : bytes) {
       using Mark = KeyDecoder::Mark;
       const bool in_mark = (d.mark == Mark::None && byte == 0xFF) || (d.mark != Mark::None && byte == 0);
-      KeyEntry out[KeyDecoder::kMaxEntries];
-      const int n = d.Feed(byte, out);
-      RequireValid(byte, in_mark && d.mark == Mark::None, out, n);
+      const KeyEntries out = d.Feed(byte);
+      RequireValid(byte, in_mark && d.mark == Mark::None, out);
       RequireBounded(d);
-      keys.insert(keys.end(), out, out + n);
+      keys.insert(keys.end(), out.begin(), out.end());
       if (in_mark) continue;
       before_last = last;
       last = byte;
@@ -149,20 +145,18 @@ struct Decoding {
   // Right after an Esc or the byte after it: where a read's end may tell.
   bool EndMatters() const { return last == key::kEsc || before_last == key::kEsc; }
   void EndOfRead() {
-    KeyEntry out[KeyDecoder::kMaxEntries];
-    const int n = d.EndOfRead(out);
-    RequireWaited(out, n);
-    Require(n == 0 || EndMatters(), "a read's end gave keys where it cannot tell anything");
+    const KeyEntries out = d.EndOfRead();
+    RequireWaited(out);
+    Require(out.count == 0 || EndMatters(), "a read's end gave keys where it cannot tell anything");
     RequireBounded(d);
-    keys.insert(keys.end(), out, out + n);
+    keys.insert(keys.end(), out.begin(), out.end());
   }
   int Tick(int ms) {
-    KeyEntry out[KeyDecoder::kMaxEntries];
-    const int n = d.Tick(ms, out);
-    RequireWaited(out, n);
+    const KeyEntries out = d.Tick(ms);
+    RequireWaited(out);
     RequireBounded(d);
-    keys.insert(keys.end(), out, out + n);
-    return n;
+    keys.insert(keys.end(), out.begin(), out.end());
+    return out.count;
   }
   // The read ends and the wait runs out: nothing is left pending.
   void Flush() {
