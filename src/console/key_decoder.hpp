@@ -19,10 +19,12 @@ inline constexpr KeyEntry kBreakEntry{0, 0};
 // introducer was, and the control byte that showed no string followed.
 inline constexpr int kMaxKeyEntries = 3;
 
-// The entries one call of the decoder gives, in order, held by value.
+// The entries one call of the decoder gives, in order: a value small
+// enough to travel in registers, so the bound is the type's and no caller
+// sizes a buffer.
 struct KeyEntries {
   KeyEntry entries[kMaxKeyEntries] = {};
-  std::uint8_t count = 0;
+  int count = 0;
 
   constexpr const KeyEntry* begin() const { return entries; }
   constexpr const KeyEntry* end() const { return entries + count; }
@@ -35,14 +37,15 @@ struct KeyEntries {
     return first;
   }
 };
+
 // How long an Esc, or an "Esc [" or "Esc O" that may start a sequence,
 // waits for the rest before it counts as a key of its own.
 inline constexpr int kEscTimeoutMs = 100;
 
 // Pure and bounded: Feed one byte at a time, in whatever split the reads
 // gave, and EndOfRead where a read ended; each call returns the entries it
-// emits, at most kMaxEntries. Tick tells it that time passed with no byte, which
-// turns a pending Esc into its key.
+// emits. Tick tells it that time passed with no byte, which turns a pending
+// Esc into its key.
 //
 // Where a read ends matters only right after an Esc: a key typed after Esc
 // arrives in a read of its own, while a terminal sends Alt-x ("Esc x") in
