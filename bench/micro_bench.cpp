@@ -148,13 +148,9 @@ void BM_KeyDecoderMixedMiB(benchmark::State& state) {
   long long entries = 0;
   for (auto _ : state) {
     KeyDecoder decoder;
-    KeyEntries out;
-    for (const char byte : input) {
-      out = decoder.Feed(static_cast<std::uint8_t>(byte));
-      entries += out.count;
-    }
-    out = decoder.Tick(kEscTimeoutMs);
-    entries += out.count;
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    for (const char byte : input) entries += decoder.Feed(static_cast<std::uint8_t>(byte), out);
+    entries += decoder.Tick(kEscTimeoutMs, out);
     benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(input.size()));

@@ -11,15 +11,22 @@ namespace {
 
 using Keys = std::vector<KeyEntry>;
 
-void Append(Keys& keys, const KeyEntries& e) { keys.insert(keys.end(), e.begin(), e.end()); }
+void Append(Keys& keys, const KeyEntry* e, int n) { keys.insert(keys.end(), e, e + n); }
 
 // Bytes of one read, and its end.
 void Read(KeyDecoder& d, std::string_view bytes, Keys& keys) {
-  for (const char ch : bytes) Append(keys, d.Feed(static_cast<std::uint8_t>(ch)));
-  Append(keys, d.EndOfRead());
+  for (const char ch : bytes) {
+    KeyEntry e[KeyDecoder::kMaxEntries];
+    Append(keys, e, d.Feed(static_cast<std::uint8_t>(ch), e));
+  }
+  KeyEntry e[KeyDecoder::kMaxEntries];
+  Append(keys, e, d.EndOfRead(e));
 }
 
-void Wait(KeyDecoder& d, int ms, Keys& keys) { Append(keys, d.Tick(ms)); }
+void Wait(KeyDecoder& d, int ms, Keys& keys) {
+  KeyEntry e[KeyDecoder::kMaxEntries];
+  Append(keys, e, d.Tick(ms, e));
+}
 
 // The bytes in one read, then a pause in which the Esc wait runs out.
 Keys DecodeAll(std::string_view bytes) {

@@ -76,8 +76,8 @@ void Queue(Console& c, KeyEntry entry) {
   ++c.keys.count;
 }
 
-void QueueAll(Console& c, const KeyEntries& entries) {
-  for (const KeyEntry entry : entries) Queue(c, entry);
+void QueueAll(Console& c, const KeyEntry* entries, int n) {
+  for (int i = 0; i < n; ++i) Queue(c, entries[i]);
 }
 
 TerminalEvents TakeEvents(Console& c) {
@@ -92,11 +92,15 @@ TerminalEvents TakeEvents(Console& c) {
 // key with Alt, in two reads Esc and the key.
 void EndOfRead(Console& c) {
   c.read_filled = false;
-  QueueAll(c, c.decoder.EndOfRead());
+  KeyEntry out[KeyDecoder::kMaxEntries];
+  QueueAll(c, out, c.decoder.EndOfRead(out));
 }
 
 void Decode(Console& c, const char* bytes, int n) {
-  for (int i = 0; i < n; ++i) QueueAll(c, c.decoder.Feed(static_cast<std::uint8_t>(bytes[i])));
+  for (int i = 0; i < n; ++i) {
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    QueueAll(c, out, c.decoder.Feed(static_cast<std::uint8_t>(bytes[i]), out));
+  }
   // A read that filled the buffer may have more of the same burst behind
   // it; its end is known once the terminal has nothing more at once.
   if (n == kReadChunk) {
@@ -119,7 +123,8 @@ int WaitForInput(Console& c, WaitSite site, char* bytes) {
   TakeEvents(c);
   if (timeout >= 0) {
     const long long waited = std::clamp(c.terminal.MonotonicMs() - start, 0LL, static_cast<long long>(timeout));
-    QueueAll(c, c.decoder.Tick(static_cast<int>(waited)));
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    QueueAll(c, out, c.decoder.Tick(static_cast<int>(waited), out));
   }
   return 0;
 }

@@ -121,81 +121,83 @@ void StartUtf8(KeyDecoder& d, std::uint8_t byte, bool alt) {
   d.state = KeyDecoder::State::Utf8;
 }
 
-KeyEntries FeedGround(KeyDecoder& d, std::uint8_t byte) {
+int FeedGround(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   if (byte == kEscByte) {
     StartEsc(d, false);
-    return {};
+    return 0;
   }
-  if (byte < 0x80) return PlainByte(byte);
+  if (byte < 0x80) return PlainByte(byte, out);
   StartUtf8(d, byte, false);
-  return {};
+  return 0;
 }
 
-KeyEntries FeedUtf8(KeyDecoder& d, std::uint8_t byte) {
+int FeedUtf8(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   if (byte < d.utf8_low || byte > d.utf8_high) {
     d.state = KeyDecoder::State::Ground;  // broken: drop it, then take the byte afresh
-    return FeedGround(d, byte);
+    return FeedGround(d, byte, out);
   }
   d.code_point = (d.code_point << 6) | (byte & 0x3F);
   d.utf8_low = 0x80;
   d.utf8_high = 0xBF;
-  if (--d.utf8_left > 0) return {};
+  if (--d.utf8_left > 0) return 0;
   d.state = KeyDecoder::State::Ground;
-  return ModifiedKey(static_cast<int>(d.code_point), {.alt = d.utf8_alt});
+  return ModifiedKey(static_cast<int>(d.code_point), {.alt = d.utf8_alt}, out);
 }
 
 // Esc as a key of its own, then `byte` afresh.
-KeyEntries EscThen(KeyDecoder& d, std::uint8_t byte) {
+int EscThen(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   d.state = KeyDecoder::State::Ground;
-  return Character(kEsc) + FeedGround(d, byte);
+  const int n = Character(kEsc, out);
+  return n + FeedGround(d, byte, out + n);
 }
 
 // The byte after a lone Esc that starts no sequence or string: in the next
 // read, Esc and then the byte as a key of its own; in the same read, the
 // key with Alt, or a second Esc, which waits to tell Alt-Esc from Alt with
 // a sequence.
-KeyEntries KeyAfterEsc(KeyDecoder& d, std::uint8_t byte) {
+int KeyAfterEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   if (d.split) {
-    if (byte != kEscByte) return EscThen(d, byte);
+    if (byte != kEscByte) return EscThen(d, byte, out);
     StartEsc(d, false);
-    return Character(kEsc);
+    return Character(kEsc, out);
   }
   if (byte == kEscByte) {  // Esc with Alt, or Alt with a sequence
     d.alt = true;
     d.esc_ms = 0;
-    return {};
+    return 0;
   }
   if (TakesAlt(byte)) {
     d.state = KeyDecoder::State::Ground;
-    return ModifiedKey(byte, {.alt = true});
+    return ModifiedKey(byte, {.alt = true}, out);
   }
   if (byte >= 0x80) {
     d.state = KeyDecoder::State::Ground;
     StartUtf8(d, byte, true);
-    return {};
+    return 0;
   }
-  return EscThen(d, byte);  // another control code, Ctrl-C among them
+  return EscThen(d, byte, out);  // another control code, Ctrl-C among them
 }
 
-KeyEntries FeedEsc(KeyDecoder& d, std::uint8_t byte) {
+int FeedEsc(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   if (byte == '[' || byte == 'O') {  // in the same read or the next: a sequence
     StartSequence(d, byte == '[' ? KeyDecoder::State::Csi : KeyDecoder::State::Ss3);
-    return {};
+    return 0;
   }
   if (d.in_string && byte == '\\') {  // the string's terminator
     d.state = KeyDecoder::State::Ground;
-    return {};
+    return 0;
   }
   if (d.alt) {  // Esc Esc, then no sequence: Alt-Esc
     d.state = KeyDecoder::State::Ground;
-    return Extended(kScanAltEsc) + FeedGround(d, byte);
+    const int n = Extended(kScanAltEsc, out);
+    return n + FeedGround(d, byte, out + n);
   }
   if (IsStringIntroducer(byte)) {  // a string, or Alt with that key: what follows tells
     d.state = KeyDecoder::State::StringStart;
     d.introducer = byte;
-    return {};
+    return 0;
   }
-  return KeyAfterEsc(d, byte);
+  return KeyAfterEsc(d, byte, out);
 }
 
 // Adds a digit, ';' or ':' to the parameters; false for any other byte.
@@ -221,199 +223,203 @@ inline bool CollectParameter(KeyDecoder& d, std::uint8_t byte) {
   return false;
 }
 
-KeyEntries DispatchCsi(KeyDecoder& d, std::uint8_t final_byte) {
+int DispatchCsi(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
   const int* p = d.params;
   const Mods m = ModsOf(p[1], d.alt);
-  if (d.subparams[1] == 3) return {};  // a key's release, in the protocol that reports them
+  if (d.subparams[1] == 3) return 0;  // a key's release, in the protocol that reports them
   switch (final_byte) {
     case '~':
-      if (p[0] == 27 && d.param_count >= 3) return ModifiedKey(p[2], m);  // CSI 27 ; mods ; code ~
-      return Extended(ModifiedScan(TildeKey(p[0]), m));
-    case '^': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}));  // urxvt
-    case '@': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}));  // urxvt, with Shift
+      if (p[0] == 27 && d.param_count >= 3) return ModifiedKey(p[2], m, out);  // CSI 27 ; mods ; code ~
+      return Extended(ModifiedScan(TildeKey(p[0]), m), out);
+    case '^': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt
+    case '@': return Extended(ModifiedScan(TildeKey(p[0]), {.alt = d.alt, .ctrl = true}), out);  // urxvt, with Shift
     case 'u': {                                        // CSI code ; mods u, and CSI code : shifted ; mods u
       if (const KeypadCode* k = KeypadCodeOf(p[0])) {  // Shift makes no other character of a keypad key
-        if (k->character == 0) return Extended(ModifiedScan(k->scan, m));
-        return ModifiedKey(k->character, {.alt = m.alt, .ctrl = m.ctrl});
+        if (k->character == 0) return Extended(ModifiedScan(k->scan, m), out);
+        return ModifiedKey(k->character, {.alt = m.alt, .ctrl = m.ctrl}, out);
       }
       const int code = m.shift && d.subparams[0] != 0 ? d.subparams[0] : p[0];
-      return ModifiedKey(code, m);
+      return ModifiedKey(code, m, out);
     }
-    case 'Z': return Extended(kScanShiftTab);
+    case 'Z': return Extended(kScanShiftTab, out);
     case 'M':
-      if (d.param_count != 0) return {};   // urxvt's mouse report: CSI b ; x ; y M
+      if (d.param_count != 0) return 0;    // urxvt's mouse report: CSI b ; x ; y M
       d.state = KeyDecoder::State::Mouse;  // X10: three coordinates follow
       d.mouse_left = 3;
       d.mouse_lead = false;
-      return {};
+      return 0;
     case 'a':
     case 'b':
     case 'c':
     case 'd':  // urxvt's Shift with an arrow
-      return Extended(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')));
+      return Extended(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), out);
     case 'R':  // F3 is "CSI R" or "CSI 1 ; mods R", a cursor position report "CSI row ; column R"
-      if (p[0] > 1 || (d.param_count >= 2 && p[1] <= 1)) return {};
+      if (p[0] > 1 || (d.param_count >= 2 && p[1] <= 1)) return 0;
       [[fallthrough]];
-    default: return Extended(ModifiedScan(LetterKey(final_byte), m));
+    default: return Extended(ModifiedScan(LetterKey(final_byte), m), out);
   }
 }
 
-KeyEntries FeedCsi(KeyDecoder& d, std::uint8_t byte) {
-  if (CollectParameter(d, byte)) return {};
+int FeedCsi(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (CollectParameter(d, byte)) return 0;
   if (byte == '[' && d.param_count == 0 && !d.foreign) {
     d.state = KeyDecoder::State::CsiBracket;  // Linux console F1-F5: ESC [ [ A..E
-    return {};
+    return 0;
   }
   if (IsForeign(byte)) {
     d.foreign = true;
-    return {};
+    return 0;
   }
   if (!IsFinal(byte)) {  // a control or non-ASCII byte breaks the sequence: drop it, take the byte afresh
     d.state = KeyDecoder::State::Ground;
-    return FeedGround(d, byte);
+    return FeedGround(d, byte, out);
   }
   d.state = KeyDecoder::State::Ground;
-  return d.foreign ? KeyEntries{} : DispatchCsi(d, byte);
+  return d.foreign ? 0 : DispatchCsi(d, byte, out);
 }
 
-KeyEntries FeedCsiBracket(KeyDecoder& d, std::uint8_t byte) {
+int FeedCsiBracket(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   d.state = KeyDecoder::State::Ground;
   if (byte >= 'A' && byte <= 'E') {
-    return Extended(ModifiedScan(static_cast<std::uint8_t>(kScanF1 + byte - 'A'), {.alt = d.alt}));
+    return Extended(ModifiedScan(static_cast<std::uint8_t>(kScanF1 + byte - 'A'), {.alt = d.alt}), out);
   }
-  if (IsPrintable(byte)) return {};
-  return FeedGround(d, byte);
+  if (IsPrintable(byte)) return 0;
+  return FeedGround(d, byte, out);
 }
 
-KeyEntries DispatchSs3(KeyDecoder& d, std::uint8_t final_byte) {
+int DispatchSs3(KeyDecoder& d, std::uint8_t final_byte, KeyEntry* out) {
   // Modifiers as "SS3 1 ; m P" or, from older terminals, "SS3 m P".
   const Mods m = ModsOf(d.param_count >= 2 ? d.params[1] : d.params[0], d.alt);
-  if (final_byte == 'M') return ModifiedKey(kEnter, m);  // keypad Enter
-  if (const std::uint8_t c = KeypadKey(final_byte)) return Character(c);
+  if (final_byte == 'M') return ModifiedKey(kEnter, m, out);  // keypad Enter
+  if (const std::uint8_t c = KeypadKey(final_byte)) return Character(c, out);
   if (final_byte >= 'a' && final_byte <= 'd') {  // urxvt's Ctrl with an arrow
-    return Extended(ModifiedScan(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), {.ctrl = true}));
+    return Extended(ModifiedScan(LetterKey(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), {.ctrl = true}), out);
   }
-  return Extended(ModifiedScan(LetterKey(final_byte), m));
+  return Extended(ModifiedScan(LetterKey(final_byte), m), out);
 }
 
-KeyEntries FeedSs3(KeyDecoder& d, std::uint8_t byte) {
-  if (CollectParameter(d, byte)) return {};
+int FeedSs3(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
+  if (CollectParameter(d, byte)) return 0;
   if (IsForeign(byte)) {
     d.foreign = true;
-    return {};
+    return 0;
   }
   d.state = KeyDecoder::State::Ground;
-  if (!IsFinal(byte)) return FeedGround(d, byte);
-  return d.foreign ? KeyEntries{} : DispatchSs3(d, byte);
+  if (!IsFinal(byte)) return FeedGround(d, byte, out);
+  return d.foreign ? 0 : DispatchSs3(d, byte, out);
 }
 
 // A string's introducer that no string followed: Alt with that key, or,
 // when the read ended after the Esc, Esc and the key.
-KeyEntries IntroducerAsKey(KeyDecoder& d) {
+int IntroducerAsKey(KeyDecoder& d, KeyEntry* out) {
   d.state = KeyDecoder::State::Ground;
-  if (!d.split) return ModifiedKey(d.introducer, {.alt = true});
-  return Character(kEsc) + Character(d.introducer);
+  if (!d.split) return ModifiedKey(d.introducer, {.alt = true}, out);
+  const int n = Character(kEsc, out);
+  return n + Character(d.introducer, out + n);
 }
 
-KeyEntries FeedStringStart(KeyDecoder& d, std::uint8_t byte) {
+int FeedStringStart(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   if (IsControl(byte)) {
-    const KeyEntries key = IntroducerAsKey(d);  // first: it reads the state that FeedGround may start afresh
-    return key + FeedGround(d, byte);
+    const int n = IntroducerAsKey(d, out);
+    return n + FeedGround(d, byte, out + n);
   }
   d.state = KeyDecoder::State::String;
-  return {};
+  return 0;
 }
 
 // A string keeps nothing of what it holds, so any length is dropped whole;
 // it ends at BEL or "Esc \", and a control byte typed into one that never
 // ends (its introducer pasted alone, say) ends it and counts as a key.
-KeyEntries FeedString(KeyDecoder& d, std::uint8_t byte) {
+int FeedString(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   if (byte == kBel) {
     d.state = KeyDecoder::State::Ground;
-    return {};
+    return 0;
   }
   if (byte == kEscByte) {
     StartEsc(d, true);
-    return {};
+    return 0;
   }
-  if (!IsControl(byte)) return {};
+  if (!IsControl(byte)) return 0;
   d.state = KeyDecoder::State::Ground;
-  return FeedGround(d, byte);
+  return FeedGround(d, byte, out);
 }
 
 // Each coordinate of an X10 report is a byte of 32 and up, or, in mode
 // 1005, UTF-8 of one or two bytes. A lead byte followed by a continuation
 // byte is taken as one coordinate: an X10 report reads so only at a column
 // past 130 on a terminal of more than 95 rows.
-KeyEntries FeedMouse(KeyDecoder& d, std::uint8_t byte) {
+int FeedMouse(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   if (IsControl(byte)) {  // no report holds one: the report was cut short
     d.state = KeyDecoder::State::Ground;
-    return FeedGround(d, byte);
+    return FeedGround(d, byte, out);
   }
   if (d.mouse_lead) {
     d.mouse_lead = false;
     const bool same = IsContinuation(byte);
     if (--d.mouse_left == 0) {
       d.state = KeyDecoder::State::Ground;
-      return same ? KeyEntries{} : FeedGround(d, byte);
+      return same ? 0 : FeedGround(d, byte, out);
     }
-    if (same) return {};
+    if (same) return 0;
   }
   if (IsTwoByteLead(byte)) {
     d.mouse_lead = true;
-    return {};
+    return 0;
   }
   if (--d.mouse_left == 0) d.state = KeyDecoder::State::Ground;
-  return {};
+  return 0;
 }
 
-KeyEntries FeedState(KeyDecoder& d, std::uint8_t byte) {
+int FeedState(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   switch (d.state) {
-    case KeyDecoder::State::Ground: return FeedGround(d, byte);
-    case KeyDecoder::State::Utf8: return FeedUtf8(d, byte);
-    case KeyDecoder::State::Esc: return FeedEsc(d, byte);
-    case KeyDecoder::State::Csi: return FeedCsi(d, byte);
-    case KeyDecoder::State::CsiBracket: return FeedCsiBracket(d, byte);
-    case KeyDecoder::State::Ss3: return FeedSs3(d, byte);
-    case KeyDecoder::State::StringStart: return FeedStringStart(d, byte);
-    case KeyDecoder::State::String: return FeedString(d, byte);
-    case KeyDecoder::State::Mouse: return FeedMouse(d, byte);
+    case KeyDecoder::State::Ground: return FeedGround(d, byte, out);
+    case KeyDecoder::State::Utf8: return FeedUtf8(d, byte, out);
+    case KeyDecoder::State::Esc: return FeedEsc(d, byte, out);
+    case KeyDecoder::State::Csi: return FeedCsi(d, byte, out);
+    case KeyDecoder::State::CsiBracket: return FeedCsiBracket(d, byte, out);
+    case KeyDecoder::State::Ss3: return FeedSs3(d, byte, out);
+    case KeyDecoder::State::StringStart: return FeedStringStart(d, byte, out);
+    case KeyDecoder::State::String: return FeedString(d, byte, out);
+    case KeyDecoder::State::Mouse: return FeedMouse(d, byte, out);
   }
-  return {};
+  return 0;
 }
 
 // The bytes of a mark, which the states below never see: a break is
 // Ctrl-Break and leaves the state as it was, a doubled 0xFF one 0xFF.
-KeyEntries FeedMark(KeyDecoder& d, std::uint8_t byte) {
+int FeedMark(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
   using Mark = KeyDecoder::Mark;
   const Mark was = d.mark;
   d.mark = Mark::None;
   if (was == Mark::None) {
     d.mark = Mark::Ff;
-    return {};
+    return 0;
   }
   if (was == Mark::Ff && byte == 0) {
     d.mark = Mark::FfNul;
-    return {};
+    return 0;
   }
-  if (was == Mark::FfNul && byte == 0) return {{kBreakEntry}, 1};
-  return FeedState(d, byte);  // 0xFF itself, or the byte an error was marked on
+  if (was == Mark::FfNul && byte == 0) {
+    out[0] = kBreakEntry;
+    return 1;
+  }
+  return FeedState(d, byte, out);  // 0xFF itself, or the byte an error was marked on
 }
 
 }  // namespace
 
-KeyEntries KeyDecoder::Feed(std::uint8_t byte) {
-  if (byte == kMarkByte || mark != Mark::None) return FeedMark(*this, byte);
+int KeyDecoder::Feed(std::uint8_t byte, KeyEntry* out) {
+  if (byte == kMarkByte || mark != Mark::None) return FeedMark(*this, byte, out);
   // Most bytes are printable keys, typed or pasted: taken at once, before
   // the jump on the state, which predicts badly.
-  if (state == State::Ground && IsPrintable(byte)) return Character(byte);
-  return FeedState(*this, byte);
+  if (state == State::Ground && IsPrintable(byte)) return Character(byte, out);
+  return FeedState(*this, byte, out);
 }
 
-KeyEntries KeyDecoder::EndOfRead() {
+int KeyDecoder::EndOfRead(KeyEntry* out) {
   if (state == State::Esc && !alt) split = true;  // what comes next was typed after the Esc
-  if (state == State::StringStart) return IntroducerAsKey(*this);
-  return {};
+  if (state == State::StringStart) return IntroducerAsKey(*this, out);
+  return 0;
 }
 
 bool KeyDecoder::EscPending() const {
@@ -421,17 +427,18 @@ bool KeyDecoder::EscPending() const {
   return (state == State::Csi || state == State::Ss3) && param_count == 0 && !foreign;
 }
 
-KeyEntries KeyDecoder::Tick(int elapsed_ms) {
-  if (!EscPending()) return {};
+int KeyDecoder::Tick(int elapsed_ms, KeyEntry* out) {
+  if (!EscPending()) return 0;
   esc_ms += std::clamp(elapsed_ms, 0, kEscTimeoutMs);
-  if (esc_ms < kEscTimeoutMs) return {};
+  if (esc_ms < kEscTimeoutMs) return 0;
   const State was = state;
   state = State::Ground;
-  if (was == State::Esc) return alt ? Extended(kScanAltEsc) : Character(kEsc);
+  if (was == State::Esc) return alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
   // "Esc [" or "Esc O" and nothing more: Alt with that key, or Esc and the key.
   const std::uint8_t key = was == State::Csi ? '[' : 'O';
-  if (!split) return ModifiedKey(key, {.alt = true});
-  return Character(kEsc) + Character(key);
+  if (!split) return ModifiedKey(key, {.alt = true}, out);
+  const int n = Character(kEsc, out);
+  return n + Character(key, out + n);
 }
 
 }  // namespace zel

@@ -14,38 +14,14 @@ struct KeyEntry {
 };
 
 inline constexpr KeyEntry kBreakEntry{0, 0};
-
-// The most entries one call of the decoder gives: Esc, the key a string's
-// introducer was, and the control byte that showed no string followed.
-inline constexpr int kMaxKeyEntries = 3;
-
-// The entries one call of the decoder gives, in order: a value small
-// enough to travel in registers, so the bound is the type's and no caller
-// sizes a buffer.
-struct KeyEntries {
-  KeyEntry entries[kMaxKeyEntries] = {};
-  int count = 0;
-
-  constexpr const KeyEntry* begin() const { return entries; }
-  constexpr const KeyEntry* end() const { return entries + count; }
-  // These, then `more`. The decoder never joins more than kMaxKeyEntries;
-  // an entry past them would be dropped, never written out of bounds.
-  friend constexpr KeyEntries operator+(KeyEntries first, const KeyEntries& more) {
-    for (const KeyEntry e : more) {
-      if (first.count < kMaxKeyEntries) first.entries[first.count++] = e;
-    }
-    return first;
-  }
-};
-
 // How long an Esc, or an "Esc [" or "Esc O" that may start a sequence,
 // waits for the rest before it counts as a key of its own.
 inline constexpr int kEscTimeoutMs = 100;
 
 // Pure and bounded: Feed one byte at a time, in whatever split the reads
-// gave, and EndOfRead where a read ended; each call returns the entries it
-// emits. Tick tells it that time passed with no byte, which turns a pending
-// Esc into its key.
+// gave, and EndOfRead where a read ended; each call emits at most
+// kMaxEntries entries. Tick tells it that time passed with no byte, which
+// turns a pending Esc into its key.
 //
 // Where a read ends matters only right after an Esc: a key typed after Esc
 // arrives in a read of its own, while a terminal sends Alt-x ("Esc x") in
@@ -64,7 +40,7 @@ struct KeyDecoder {
     String,       // inside a string sequence (OSC, DCS, SOS, PM, APC)
     Mouse,        // inside an X10 mouse report ("Esc [ M" and three coordinates)
   };
-  static constexpr int kMaxEntries = kMaxKeyEntries;
+  static constexpr int kMaxEntries = 3;
   static constexpr int kMaxParams = 3;
   static constexpr int kMaxParam = 0x10FFFF;  // parameters saturate at the last code point
 
@@ -97,9 +73,9 @@ struct KeyDecoder {
   int mouse_left = 0;       // coordinates still to come
   bool mouse_lead = false;  // the first byte of a two-byte coordinate came
 
-  KeyEntries Feed(std::uint8_t byte);
-  KeyEntries EndOfRead();
-  KeyEntries Tick(int elapsed_ms);
+  int Feed(std::uint8_t byte, KeyEntry* out);
+  int EndOfRead(KeyEntry* out);
+  int Tick(int elapsed_ms, KeyEntry* out);
   // True while what came so far is a key unless more follows soon.
   bool EscPending() const;
   int MsUntilEsc() const { return kEscTimeoutMs - esc_ms; }

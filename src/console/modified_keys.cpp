@@ -11,6 +11,8 @@ namespace {
 
 using namespace key;
 
+// The main block's keys of a US keyboard, by character: the second code
+// each gives with Alt, and the character Shift makes of it.
 struct AsciiKeys {
   std::array<std::uint8_t, 128> alt_scan{};  // 0: no code with Alt
   std::array<char, 128> shifted{};
@@ -42,19 +44,25 @@ constexpr CtrlKey kCtrlKeys[] = {
 
 }  // namespace
 
-KeyEntries PlainByte(std::uint8_t byte) {
-  if (byte == kCtrlC) return {{kBreakEntry}, 1};
-  if (byte == 0) return Extended(kScanCtrlAt);  // Ctrl-@ arrives on a PC as an extended key
-  if (byte == kDelByte) return Character(kBackspace);
-  return Character(byte);
+int PlainByte(std::uint8_t byte, KeyEntry* out) {
+  if (byte == kCtrlC) {
+    out[0] = kBreakEntry;
+    return 1;
+  }
+  if (byte == 0) return Extended(kScanCtrlAt, out);  // Ctrl-@ arrives on a PC as an extended key
+  if (byte == kDelByte) return Character(kBackspace, out);
+  return Character(byte, out);
 }
 
-KeyEntries CtrlCharacter(std::uint8_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return PlainByte(static_cast<std::uint8_t>(c & 0x1F));
+int CtrlCharacter(std::uint8_t c, KeyEntry* out) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return PlainByte(static_cast<std::uint8_t>(c & 0x1F), out);
   for (const CtrlKey& k : kCtrlKeys) {
-    if (k.key == c) return {{k.entry}, 1};
+    if (k.key == c) {
+      out[0] = k.entry;
+      return 1;
+    }
   }
-  return {};
+  return 0;
 }
 
 std::uint8_t ModifiedScan(std::uint8_t scan, Mods m) {
@@ -70,35 +78,36 @@ std::uint8_t ModifiedScan(std::uint8_t scan, Mods m) {
   return scan;
 }
 
-KeyEntries ModifiedKey(int code, Mods m) {
+int ModifiedKey(int code, Mods m, KeyEntry* out) {
   // Ctrl-C and Ctrl+Pause are Ctrl-Break, never lost.
-  if (m.ctrl && (code == 'c' || code == 'C' || code == kPauseCode)) return PlainByte(kCtrlC);
-  if (code == kPauseCode) return {};
+  if (m.ctrl && (code == 'c' || code == 'C' || code == kPauseCode)) return PlainByte(kCtrlC, out);
+  if (code == kPauseCode) return 0;
   switch (code) {
-    case kEnter: return m.alt ? Extended(kScanAltEnter) : Character(m.ctrl ? kCtrlEnter : kEnter);
+    case kEnter: return m.alt ? Extended(kScanAltEnter, out) : Character(m.ctrl ? kCtrlEnter : kEnter, out);
     case kTab:
-      if (m.alt) return Extended(kScanAltTab);
-      if (m.ctrl) return Extended(kScanCtrlTab);
-      return m.shift ? Extended(kScanShiftTab) : Character(kTab);
+      if (m.alt) return Extended(kScanAltTab, out);
+      if (m.ctrl) return Extended(kScanCtrlTab, out);
+      return m.shift ? Extended(kScanShiftTab, out) : Character(kTab, out);
     case kBackspace:
-    case kDelByte: return m.alt ? Extended(kScanAltBackspace) : Character(m.ctrl ? kCtrlBackspace : kBackspace);
-    case kEsc: return m.alt ? Extended(kScanAltEsc) : Character(kEsc);
-    case kSpace: return m.ctrl ? Extended(kScanCtrlAt) : Character(kSpace);
+    case kDelByte:
+      return m.alt ? Extended(kScanAltBackspace, out) : Character(m.ctrl ? kCtrlBackspace : kBackspace, out);
+    case kEsc: return m.alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
+    case kSpace: return m.ctrl ? Extended(kScanCtrlAt, out) : Character(kSpace, out);
     default: break;
   }
   // A control code is no key of its own in these protocols (Ctrl-C is c
   // with Ctrl), and no code point lies past U+10FFFF.
-  if (code < 0x20 || code > 0x10FFFF) return {};
+  if (code < 0x20 || code > 0x10FFFF) return 0;
   if (code >= 0x80) {  // a character outside ASCII: only as itself
-    if (m.alt || m.ctrl) return {};
+    if (m.alt || m.ctrl) return 0;
     const int byte = Cp437FromUnicode(static_cast<char32_t>(code));
-    return byte < 0 ? KeyEntries{} : Character(static_cast<std::uint8_t>(byte));
+    return byte < 0 ? 0 : Character(static_cast<std::uint8_t>(byte), out);
   }
   const auto c = static_cast<std::uint8_t>(code);
-  if (m.alt && m.ctrl) return {};
-  if (m.alt) return Extended(kAscii.alt_scan[c]);
-  if (m.ctrl) return CtrlCharacter(c);
-  return PlainByte(m.shift ? static_cast<std::uint8_t>(kAscii.shifted[c]) : c);
+  if (m.alt && m.ctrl) return 0;
+  if (m.alt) return Extended(kAscii.alt_scan[c], out);
+  if (m.ctrl) return CtrlCharacter(c, out);
+  return PlainByte(m.shift ? static_cast<std::uint8_t>(kAscii.shifted[c]) : c, out);
 }
 
 }  // namespace zel

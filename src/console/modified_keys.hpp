@@ -18,19 +18,29 @@ struct Mods {
   bool shift = false, alt = false, ctrl = false;
 };
 
+// What one key gives, written to `out` (room for one entry); each returns
+// how many entries it wrote, 0 where the keyboard gives nothing.
+//
 // A character key; an extended key, or nothing for scan code 0.
-constexpr KeyEntries Character(std::uint8_t character) { return {{{character, 0}}, 1}; }
-constexpr KeyEntries Extended(std::uint8_t scan) { return scan == 0 ? KeyEntries{} : KeyEntries{{{0, scan}}, 1}; }
+inline int Character(std::uint8_t character, KeyEntry* out) {
+  out[0] = {character, 0};
+  return 1;
+}
+inline int Extended(std::uint8_t scan, KeyEntry* out) {
+  if (scan == 0) return 0;
+  out[0] = {0, scan};
+  return 1;
+}
 
 // A byte typed on its own: Ctrl-C is Ctrl-Break, NUL Ctrl-@, DEL Backspace.
-KeyEntries PlainByte(std::uint8_t byte);
+int PlainByte(std::uint8_t byte, KeyEntry* out);
 // Ctrl with a main-block key: its control code, nothing if it has none.
-KeyEntries CtrlCharacter(std::uint8_t c);
+int CtrlCharacter(std::uint8_t c, KeyEntry* out);
 // The scan code an extended key gives with modifiers; Alt before Ctrl
 // before Shift where several are held.
 std::uint8_t ModifiedScan(std::uint8_t scan, Mods m);
 // A key named by its code point, with modifiers: what the extended keyboard
 // protocols send, and Esc with a key in one read.
-KeyEntries ModifiedKey(int code, Mods m);
+int ModifiedKey(int code, Mods m, KeyEntry* out);
 
 }  // namespace zel

@@ -72,11 +72,12 @@ bool Keypad(std::uint8_t c, std::uint8_t byte) {
   return ((byte >= 'j' && byte <= 'y') || byte == 'X') && ((c >= '*' && c <= '9') || c == '=');
 }
 
-void RequireKnown(const KeyEntries& out) {
-  Require(out.count <= KeyDecoder::kMaxEntries, "more entries than one call may give");
-  for (const KeyEntry e : out) {
-    if (e.character == 0 && e.scan != 0) Require(KnownScan(e.scan), "extended key with an unknown scan code");
-    if (e.character != 0) Require(e.scan == 0, "character with a scan code");
+void RequireKnown(const KeyEntry* out, int n) {
+  Require(n >= 0 && n <= KeyDecoder::kMaxEntries, "more entries than one call may give");
+  for (int k = 0; k < n; ++k) {
+    if (out[k].character == 0 && out[k].scan != 0)
+      Require(KnownScan(out[k].scan), "extended key with an unknown scan code");
+    if (out[k].character != 0) Require(out[k].scan == 0, "character with a scan code");
   }
 }
 
@@ -88,10 +89,11 @@ void RequireKnown(const KeyEntries& out) {
 // of a UTF-8 character or such a final byte; Ctrl-Break from Ctrl-C, such
 // a final byte or the last byte of a break's mark (0xFF 0 0); and Ctrl-C
 // always gives Ctrl-Break.
-void RequireValid(std::uint8_t byte, bool ends_break_mark, const KeyEntries& out) {
-  RequireKnown(out);
+void RequireValid(std::uint8_t byte, bool ends_break_mark, const KeyEntry* out, int n) {
+  RequireKnown(out, n);
   bool broke = false;
-  for (const KeyEntry e : out) {
+  for (int k = 0; k < n; ++k) {
+    const KeyEntry e = out[k];
     if (e == kBreakEntry) {
       broke = true;
       Require(byte == key::kCtrlC || NamesAnyKey(byte) || ends_break_mark, "Ctrl-Break from a byte other than Ctrl-C");
@@ -111,10 +113,11 @@ void RequireValid(std::uint8_t byte, bool ends_break_mark, const KeyEntries& out
 
 // What the end of a read or a finished wait may give: the key that waited
 // (Esc, Alt-Esc, Alt with "[", "O" or a string's introducer), or Esc and it.
-void RequireWaited(const KeyEntries& out) {
-  RequireKnown(out);
-  Require(out.count <= 2, "more than two entries from a wait or a read's end");
-  for (const KeyEntry e : out) {
+void RequireWaited(const KeyEntry* out, int n) {
+  RequireKnown(out, n);
+  Require(n <= 2, "more than two entries from a wait or a read's end");
+  for (int k = 0; k < n; ++k) {
+    const KeyEntry e = out[k];
     const bool ok = e.character == 0 ? e.scan != 0
                                      : e.character == key::kEsc || e.character == '[' || e.character == 'O' ||
                                            IsIntroducer(e.character);
@@ -133,10 +136,11 @@ struct Decoding {
     for (const std::uint8_t byte : bytes) {
       using Mark = KeyDecoder::Mark;
       const bool in_mark = (d.mark == Mark::None && byte == 0xFF) || (d.mark != Mark::None && byte == 0);
-      const KeyEntries out = d.Feed(byte);
-      RequireValid(byte, in_mark && d.mark == Mark::None, out);
+      KeyEntry out[KeyDecoder::kMaxEntries];
+      const int n = d.Feed(byte, out);
+      RequireValid(byte, in_mark && d.mark == Mark::None, out, n);
       RequireBounded(d);
-      keys.insert(keys.end(), out.begin(), out.end());
+      keys.insert(keys.end(), out, out + n);
       if (in_mark) continue;
       before_last = last;
       last = byte;
@@ -145,18 +149,20 @@ struct Decoding {
   // Right after an Esc or the byte after it: where a read's end may tell.
   bool EndMatters() const { return last == key::kEsc || before_last == key::kEsc; }
   void EndOfRead() {
-    const KeyEntries out = d.EndOfRead();
-    RequireWaited(out);
-    Require(out.count == 0 || EndMatters(), "a read's end gave keys where it cannot tell anything");
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    const int n = d.EndOfRead(out);
+    RequireWaited(out, n);
+    Require(n == 0 || EndMatters(), "a read's end gave keys where it cannot tell anything");
     RequireBounded(d);
-    keys.insert(keys.end(), out.begin(), out.end());
+    keys.insert(keys.end(), out, out + n);
   }
   int Tick(int ms) {
-    const KeyEntries out = d.Tick(ms);
-    RequireWaited(out);
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    const int n = d.Tick(ms, out);
+    RequireWaited(out, n);
     RequireBounded(d);
-    keys.insert(keys.end(), out.begin(), out.end());
-    return out.count;
+    keys.insert(keys.end(), out, out + n);
+    return n;
   }
   // The read ends and the wait runs out: nothing is left pending.
   void Flush() {

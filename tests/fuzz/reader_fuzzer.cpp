@@ -46,7 +46,9 @@ End Run(const std::uint8_t* data, std::size_t size, bool byte_reads) {
   End end;
   KeyDecoder keys;
   for (const char byte : terminal.typed) {
-    for (const KeyEntry e : keys.Feed(static_cast<std::uint8_t>(byte))) end.typed_break |= e == kBreakEntry;
+    KeyEntry out[KeyDecoder::kMaxEntries];
+    const int n = keys.Feed(static_cast<std::uint8_t>(byte), out);
+    for (int k = 0; k < n; ++k) end.typed_break |= out[k] == kBreakEntry;
   }
   try {
     RunReader(c);
