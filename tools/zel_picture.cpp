@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "picture.hpp"
-#include "walkthrough.hpp"
+#include "support/walkthrough.hpp"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "console_fixture.hpp"
-#include "harness.hpp"
 #include "reader/reader.hpp"
-#include "walkthrough.hpp"
-#include "zel_session.hpp"
+#include "support/console_fixture.hpp"
+#include "support/harness.hpp"
+#include "support/walkthrough.hpp"
+#include "support/zel_session.hpp"
 
 namespace zel::e2e {
 namespace {

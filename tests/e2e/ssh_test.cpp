@@ -29,13 +29,13 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "harness.hpp"
-#include "proc.hpp"
-#include "pty_session.hpp"
-#include "ssh_server.hpp"
-#include "virtual_console.hpp"
-#include "walkthrough.hpp"
-#include "zel_session.hpp"
+#include "e2e/ssh_server.hpp"
+#include "support/harness.hpp"
+#include "support/proc.hpp"
+#include "support/pty_session.hpp"
+#include "support/virtual_console.hpp"
+#include "support/walkthrough.hpp"
+#include "support/zel_session.hpp"
 
 namespace zel::e2e {
 namespace {

@@ -29,18 +29,18 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_pixels.hpp"
 #include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
-#include "environment.hpp"
-#include "harness.hpp"
-#include "processes.hpp"
-#include "pty_session.hpp"
-#include "screen_shot.hpp"
-#include "seen_screen.hpp"
-#include "sgr_screen.hpp"
-#include "walkthrough.hpp"
-#include "xwd.hpp"
+#include "support/cell_pixels.hpp"
+#include "support/environment.hpp"
+#include "support/harness.hpp"
+#include "support/processes.hpp"
+#include "support/pty_session.hpp"
+#include "support/screen_shot.hpp"
+#include "support/seen_screen.hpp"
+#include "support/sgr_screen.hpp"
+#include "support/walkthrough.hpp"
+#include "support/xwd.hpp"
 
 namespace zel::e2e {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "harness.hpp"
-#include "key_bytes.hpp"
-#include "walkthrough.hpp"
-#include "zel_session.hpp"
+#include "support/harness.hpp"
+#include "support/key_bytes.hpp"
+#include "support/walkthrough.hpp"
+#include "support/zel_session.hpp"
 
 namespace zel::e2e {
 namespace {

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "cell_pixels.hpp"
 #include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
 #include "content/issue.hpp"
 #include "export/export.hpp"
-#include "harness.hpp"
-#include "processes.hpp"
-#include "screen_shot.hpp"
-#include "utf8.hpp"
-#include "walkthrough.hpp"
-#include "zel_session.hpp"
+#include "support/cell_pixels.hpp"
+#include "support/harness.hpp"
+#include "support/processes.hpp"
+#include "support/screen_shot.hpp"
+#include "support/utf8.hpp"
+#include "support/walkthrough.hpp"
+#include "support/zel_session.hpp"
 
 namespace zel::test {
 namespace {

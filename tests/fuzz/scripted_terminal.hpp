@@ -15,7 +15,7 @@
 #include "console/console.hpp"
 #include "console/keys.hpp"
 #include "console/virtual_terminal.hpp"
-#include "watched_terminal.hpp"
+#include "support/watched_terminal.hpp"
 
 namespace zel::fuzz {
 

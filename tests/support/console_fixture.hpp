@@ -11,8 +11,8 @@
 #include "console/console.hpp"
 #include "console/renderer.hpp"
 #include "console/virtual_terminal.hpp"
-#include "key_bytes.hpp"
-#include "run_program.hpp"
+#include "support/key_bytes.hpp"
+#include "support/run_program.hpp"
 
 namespace zel::test {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/virtual_terminal.hpp"
-#include "key_bytes.hpp"
+#include "support/key_bytes.hpp"
 
 namespace zel::test {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pty_session.hpp"
-#include "virtual_console.hpp"
+#include "support/pty_session.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zel::test {
 

@@ -34,12 +34,12 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "harness.hpp"
-#include "key_bytes.hpp"
-#include "processes.hpp"
-#include "pty_session.hpp"
-#include "virtual_console.hpp"
-#include "walkthrough.hpp"
+#include "support/harness.hpp"
+#include "support/key_bytes.hpp"
+#include "support/processes.hpp"
+#include "support/pty_session.hpp"
+#include "support/virtual_console.hpp"
+#include "support/walkthrough.hpp"
 
 extern char** environ;
 
