@@ -62,7 +62,7 @@ double MsSince(Clock::time_point start) {
 using Replacements = std::vector<std::pair<std::string, std::string>>;
 
 // The server with the drop-in and the server-wide idle limit as shipped.
-SshServer::Started StartServer(std::vector<std::string> settings, Replacements replace = {}) {
+SshServer::Started StartServer(std::vector<std::string> settings, Replacements replace) {
   const auto zel = FindProgram(ZEL_BUILT_BINARY);
   if (!zel) {
     SshServer::Started none;
