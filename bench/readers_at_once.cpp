@@ -41,13 +41,13 @@
 #include <vector>
 
 #include "content/issue.hpp"
-#include "harness.hpp"
-#include "proc.hpp"
-#include "pty_session.hpp"
-#include "screen_shot.hpp"
-#include "ssh_server.hpp"
-#include "terminal_stream.hpp"
-#include "virtual_console.hpp"
+#include "e2e/ssh_server.hpp"
+#include "support/harness.hpp"
+#include "support/proc.hpp"
+#include "support/pty_session.hpp"
+#include "support/screen_shot.hpp"
+#include "support/terminal_stream.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zel::bench {
 namespace {

@@ -1,6 +1,6 @@
 #include "screen_floor.hpp"
 
-#include "pty_session.hpp"
+#include "support/pty_session.hpp"
 
 #include <algorithm>
 #include <cstring>

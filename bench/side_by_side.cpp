@@ -31,9 +31,9 @@
 
 #include "console/key_decoder.hpp"
 #include "content/issue.hpp"
-#include "harness.hpp"
-#include "pty_session.hpp"
 #include "screen_floor.hpp"
+#include "support/harness.hpp"
+#include "support/pty_session.hpp"
 
 namespace zel::bench {
 namespace {

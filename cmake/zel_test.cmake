@@ -23,7 +23,8 @@ add_custom_target(zel_unit_tests)
 # zel_test(<program> SOURCES <file>... [LINKS <target>...] LABELS <label>
 #          [RUNS_ZEL] [SERIAL] [TIMEOUT <seconds>] [PROPERTIES <property> <value>...])
 #   A GoogleTest program (with gtest's main) built from the sources; each of
-#   its cases is a test of its own, found once the program is built. One
+#   its cases is a test of its own, <program>.<Suite>.<Case>, found once the
+#   program is built. One
 #   label: gtest_discover_tests splits a list of them into properties.
 #
 # zel_test(<name> COMMAND <command> [<argument>...] LABELS <label>...
@@ -74,7 +75,11 @@ function(zel_test name)
     add_dependencies(zel_unit_tests ${name})
   endif()
   # Listing the cases runs the program, which is slow under the sanitizers.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS ${arg_LABELS} ${properties})
+  # Each case's test is named <program>.<Suite>.<Case>, so that ctest -R
+  # '^zel_reader_tests\.' picks one program's and a suite's name found in two
+  # programs says which one failed.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 30 PROPERTIES LABELS ${arg_LABELS}
+                       ${properties})
 endfunction()
 
 # zel_test_skipped(<name> LABELS <label>... BECAUSE <reason>): the test that

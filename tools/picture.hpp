@@ -14,7 +14,7 @@
 
 #include "console/renderer.hpp"
 #include "console/vga_palette.hpp"
-#include "screen_shot.hpp"
+#include "support/screen_shot.hpp"
 
 namespace zel::picture {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "picture.hpp"
-#include "walkthrough.hpp"
+#include "support/walkthrough.hpp"
 
 namespace {
 

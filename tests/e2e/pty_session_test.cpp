@@ -1,6 +1,6 @@
 // The end-to-end harness checked against ordinary programs, so a failing
 // end-to-end test points at the reader, not at the harness.
-#include "pty_session.hpp"
+#include "support/pty_session.hpp"
 
 #include <gtest/gtest.h>
 

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "console_fixture.hpp"
-#include "harness.hpp"
 #include "reader/reader.hpp"
-#include "walkthrough.hpp"
-#include "zel_session.hpp"
+#include "support/console_fixture.hpp"
+#include "support/harness.hpp"
+#include "support/walkthrough.hpp"
+#include "support/zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -44,6 +44,18 @@ using test::SecondsSince;
 using test::StatusField;
 using test::VirtualConsoleAfter;
 using Zel = test::ZelSession;
+
+// The tests that start the built zel: each skipped where it is not built.
+using Signals = test::BuiltZel;
+using JobControl = test::BuiltZel;
+using LeftModes = test::BuiltZel;
+using TypedAhead = test::BuiltZel;
+using CharacterSet = test::BuiltZel;
+using Repaint = test::BuiltZel;
+using Resize = test::BuiltZel;
+using Faults = test::BuiltZel;
+using VanishingTerminal = test::BuiltZel;
+using HostileInput = test::BuiltZel;
 constexpr std::string_view kCtrlABytes = "\x01";
 
 // The kinds of wait: the keys that lead there from the title screen, and
@@ -196,14 +208,13 @@ TEST(OutputCheck, AcceptsZelsSequencesAndRejectsWhatCouldActOnTheTerminal) {
 
 // --- Signals -----------------------------------------------------------------
 
-TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
-  REQUIRE_ZEL(path);
+TEST_F(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
   std::vector<Ending> endings(std::begin(kEndings), std::end(kEndings));
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) endings.push_back({sig, 128 + sig});
   for (const Wait& wait : kWaits) {
     for (const Ending& ending : endings) {
       SCOPED_TRACE(testing::Message() << strsignal(ending.signal) << " at the " << wait.name);
-      Zel z(*path);
+      Zel z(zel_path);
       ASSERT_TRUE(z.Reach(wait.keys));
       z.pty->Signal(ending.signal);
       EXPECT_EQ(z.pty->WaitExit(), ending.status);
@@ -223,8 +234,7 @@ TEST(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
 // Under a shell with job control, as after Ctrl-Z in an interactive shell:
 // the shell gets the terminal back in its own modes while zel is stopped,
 // and `fg` brings zel back in raw mode with the screen drawn anew.
-TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
-  REQUIRE_ZEL(path);
+TEST_F(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
   const std::string script = "set -m; \"$0\"; echo \"stopped $?\"; read x; fg; exit $?";
   const KeysAt once_back[] = {
       {kAtMenu, "M"},
@@ -233,7 +243,7 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
   };
   for (const auto& [wait, keys] : once_back) {
     SCOPED_TRACE(wait.name);
-    Zel z("/bin/sh", {"-c", script, *path});
+    Zel z("/bin/sh", {"-c", script, zel_path});
     ASSERT_TRUE(z.Reach(wait.keys + "ab"));
     const pid_t zel = ChildZel(z.pty->Pid());
     ASSERT_GT(zel, 0);
@@ -253,8 +263,7 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
   }
 }
 
-TEST(Signals, WinchStormWhileReadingChangesNothing) {
-  REQUIRE_ZEL(path);
+TEST_F(Signals, WinchStormWhileReadingChangesNothing) {
   const KeysAt during[] = {
       {kAtMenu, "MMKMM"},
       {kAtPageBreak, "typed in a storm"},
@@ -263,7 +272,7 @@ TEST(Signals, WinchStormWhileReadingChangesNothing) {
   constexpr int kSignals = 400;
   for (const auto& [wait, keys] : during) {
     SCOPED_TRACE(wait.name);
-    Zel z(*path);
+    Zel z(zel_path);
     ASSERT_TRUE(z.Reach(wait.keys));
     // The keys go out one at a time, spread over the storm.
     const int every = kSignals / static_cast<int>(keys.size());
@@ -287,9 +296,8 @@ TEST(Signals, WinchStormWhileReadingChangesNothing) {
 // A terminal that stops reading (a frozen emulator, a stalled link): zel
 // blocks in a write, and SIGTERM must still end it, with the modes back,
 // without the terminal reading another byte.
-TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
-  REQUIRE_ZEL(path);
-  Zel z(*path);
+TEST_F(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
+  Zel z(zel_path);
   ASSERT_TRUE(z.Reach(""));
   const pid_t zel = z.pty->Pid();
   // From here nothing reads the pty: every SIGWINCH asks for a full repaint.
@@ -317,8 +325,7 @@ TEST(Signals, TermEndsTheReaderBlockedOnAStalledTerminal) {
 // page: it cannot give the terminal back, and nothing of it outlasts it but
 // the cells, the cursor and the pty's raw mode (which the shell sets right).
 // A line written afterwards wraps and shows in the default colors.
-TEST(Signals, KillAtEveryWaitLeavesWrappingOnAndTheDefaultColors) {
-  REQUIRE_ZEL(path);
+TEST_F(Signals, KillAtEveryWaitLeavesWrappingOnAndTheDefaultColors) {
   const KeysAt before_the_kill[] = {
       {kAtMenu, "M"},
       {kAtPageBreak, "typed"},
@@ -326,7 +333,7 @@ TEST(Signals, KillAtEveryWaitLeavesWrappingOnAndTheDefaultColors) {
   };
   for (const auto& [wait, keys] : before_the_kill) {
     SCOPED_TRACE(wait.name);
-    Zel z(*path);
+    Zel z(zel_path);
     ASSERT_TRUE(z.Reach(wait.keys + keys));
     z.pty->Signal(SIGKILL);
     EXPECT_EQ(z.pty->WaitExit(), 128 + SIGKILL);
@@ -356,9 +363,8 @@ bool WaitForOutput(PtySession& pty, std::string_view text, std::size_t offset) {
 // touching the terminal, and `fg` brings it up in raw mode. The modes it
 // gives back at the end are those it found in the foreground, where the
 // shell had changed them meanwhile.
-TEST(JobControl, StartedInTheBackgroundWaitsStoppedUntilBroughtToTheForeground) {
-  REQUIRE_ZEL(path);
-  Zel z("/bin/sh", {"-c", "set -m; \"$0\" & read x; stty -echoctl; fg; echo \"status $?\"; read y", *path});
+TEST_F(JobControl, StartedInTheBackgroundWaitsStoppedUntilBroughtToTheForeground) {
+  Zel z("/bin/sh", {"-c", "set -m; \"$0\" & read x; stty -echoctl; fg; echo \"status $?\"; read y", zel_path});
   const pid_t zel = ChildZel(z.pty->Pid());
   ASSERT_GT(zel, 0);
   ASSERT_TRUE(WaitStopped(zel)) << "zel runs in the background";
@@ -378,11 +384,10 @@ TEST(JobControl, StartedInTheBackgroundWaitsStoppedUntilBroughtToTheForeground) 
 
 // Ctrl-Z, then `bg`: continued in the background, zel stops again before it
 // touches the terminal, and `fg` brings it back repainted.
-TEST(JobControl, ContinuedInTheBackgroundStopsAgainUntilTheForeground) {
-  REQUIRE_ZEL(path);
+TEST_F(JobControl, ContinuedInTheBackgroundStopsAgainUntilTheForeground) {
   const std::string script =
       "set -m; \"$0\"; read x; bg; echo 'in the background'; read y; fg; echo \"status $?\"; read z";
-  Zel z("/bin/sh", {"-c", script, *path});
+  Zel z("/bin/sh", {"-c", script, zel_path});
   ASSERT_TRUE(z.Reach("M"));
   const pid_t zel = ChildZel(z.pty->Pid());
   ASSERT_GT(zel, 0);
@@ -409,12 +414,11 @@ TEST(JobControl, ContinuedInTheBackgroundStopsAgainUntilTheForeground) {
 // Started in a background process group that no shell controls any more
 // (its parent gone): the kernel drops the stop, so zel would wait forever.
 // It refuses at once instead, the terminal untouched.
-TEST(JobControl, OrphanedInTheBackgroundIsRefused) {
-  REQUIRE_ZEL(path);
+TEST_F(JobControl, OrphanedInTheBackgroundIsRefused) {
   // The subshell exits at once: zel, left in its process group, is adopted
   // from outside the session; the shell has the terminal back.
   const std::string script = "set -m; (sh -c 'sleep 0.2; exec \"$0\"' \"$0\" </dev/tty &); read x";
-  Zel z("/bin/sh", {"-c", script, *path});
+  Zel z("/bin/sh", {"-c", script, zel_path});
   EXPECT_TRUE(z.pty->WaitForText("zel: started in the background")) << z.pty->ScreenText();
   EXPECT_EQ(z.pty->Modes(), z.Before());
   EXPECT_EQ(z.pty->Output().find('\x1b'), std::string::npos) << "no mode changed";
@@ -467,12 +471,11 @@ void ExpectAPageThenABreakAsLeft(Zel& z) {
   ExpectBreakToLeaveTheTerminalAsFound(z, Written::kNotLooked);
 }
 
-TEST(LeftModes, EveryScreenExactWhateverAnEarlierProgramLeft) {
-  REQUIRE_ZEL(path);
+TEST_F(LeftModes, EveryScreenExactWhateverAnEarlierProgramLeft) {
   for (const LeftMode& mode : kLeftModes) {
     SCOPED_TRACE(mode.name);
     const std::string script = std::string(kOutsideText) + "printf %s \"$1\"; exec \"$0\"";
-    Zel z("/bin/sh", {"-c", script, *path, mode.bytes}, PtyOptions{.cols = 90, .rows = 30});
+    Zel z("/bin/sh", {"-c", script, zel_path, mode.bytes}, PtyOptions{.cols = 90, .rows = 30});
     EXPECT_TRUE(z.Reach("")) << "the title screen";
     EXPECT_TRUE(z.Reach("M")) << "a highlight";
     ExpectAPageThenABreakAsLeft(z);
@@ -481,13 +484,12 @@ TEST(LeftModes, EveryScreenExactWhateverAnEarlierProgramLeft) {
 
 // Stopped, and a program run meanwhile sets the mode: the continue sets
 // the terminal right again before it repaints.
-TEST(LeftModes, SetWhileStoppedAndRightAgainOnContinue) {
-  REQUIRE_ZEL(path);
+TEST_F(LeftModes, SetWhileStoppedAndRightAgainOnContinue) {
   for (const LeftMode& mode : kLeftModes) {
     SCOPED_TRACE(mode.name);
     const std::string script =
         std::string(kOutsideText) + "set -m; \"$0\"; printf %s \"$1\"; echo another program; fg; exit $?";
-    Zel z("/bin/sh", {"-c", script, *path, mode.bytes}, PtyOptions{.cols = 90, .rows = 30});
+    Zel z("/bin/sh", {"-c", script, zel_path, mode.bytes}, PtyOptions{.cols = 90, .rows = 30});
     ASSERT_TRUE(z.Reach("M"));
     const pid_t zel = ChildZel(z.pty->Pid());
     ASSERT_GT(zel, 0);
@@ -505,12 +507,11 @@ TEST(LeftModes, SetWhileStoppedAndRightAgainOnContinue) {
 // terminal in the shell's modes, are read once it is in raw mode: the first
 // highlights "Hacking Internet" (a pass's first key highlights "News" and
 // Right goes on at once), the second "Beating CallBack".
-TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
-  REQUIRE_ZEL(path);
+TEST_F(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
   const std::string right_right = std::string(test::kRightArrowBytes) + std::string(test::kRightArrowBytes);
   {
     SCOPED_TRACE("while starting");
-    Zel z("/bin/sh", {"-c", "sleep 0.3; exec \"$0\"", *path});
+    Zel z("/bin/sh", {"-c", "sleep 0.3; exec \"$0\"", zel_path});
     ASSERT_TRUE(z.pty->Send(right_right));
     z.typed = right_right;
     EXPECT_TRUE(z.ShowsTyped());
@@ -522,7 +523,7 @@ TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
   {
     SCOPED_TRACE("while stopped");
     // The shell stops itself too, so that it reads nothing until continued.
-    Zel z("/bin/sh", {"-c", "set -m; \"$0\"; kill -STOP $$; fg; exit $?", *path});
+    Zel z("/bin/sh", {"-c", "set -m; \"$0\"; kill -STOP $$; fg; exit $?", zel_path});
     ASSERT_TRUE(z.Reach(""));
     const pid_t zel = ChildZel(z.pty->Pid());
     ASSERT_GT(zel, 0);
@@ -545,10 +546,9 @@ TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
 // A terminal in a single-byte set that ESC % G switches to UTF-8 (xterm in a
 // Latin-1 locale, the Linux console after ESC % @): every screen in UTF-8,
 // and its own set given back while zel is stopped and at the end.
-TEST(CharacterSet, ASingleByteTerminalIsSwitchedAndGivenItsSetBackAroundAStopAndAtTheEnd) {
-  REQUIRE_ZEL(path);
+TEST_F(CharacterSet, ASingleByteTerminalIsSwitchedAndGivenItsSetBackAroundAStopAndAtTheEnd) {
   const std::string script = "set -m; \"$0\"; echo \"stopped $?\"; read x; fg; exit $?";
-  Zel z("/bin/sh", {"-c", script, *path}, PtyOptions{.charset = Charset::SingleByteUntilSwitched});
+  Zel z("/bin/sh", {"-c", script, zel_path}, PtyOptions{.charset = Charset::SingleByteUntilSwitched});
   ASSERT_TRUE(z.Reach(test::kRightArrowBytes));
   EXPECT_TRUE(z.pty->InUtf8());
   const pid_t zel = ChildZel(z.pty->Pid());
@@ -569,12 +569,12 @@ TEST(CharacterSet, ASingleByteTerminalIsSwitchedAndGivenItsSetBackAroundAStopAnd
 // A terminal that stays single-byte (GNU screen without -U) is refused:
 // status 1, the probe's cells blank, the cursor where it was, no other mode
 // touched, and a message that says what to do.
-TEST(CharacterSet, ATerminalThatStaysSingleByteIsRefusedWithTheProbeUndone) {
-  REQUIRE_ZEL(path);
+TEST_F(CharacterSet, ATerminalThatStaysSingleByteIsRefusedWithTheProbeUndone) {
   const PtyOptions single_byte{.charset = Charset::SingleByte};
   {
     SCOPED_TRACE("the terminal afterwards");
-    PtySession pty("/bin/sh", {"-c", "printf '\\033[25;1HAB\\033[10;5H'; exec \"$0\" 2>/dev/null", *path}, single_byte);
+    PtySession pty("/bin/sh", {"-c", "printf '\\033[25;1HAB\\033[10;5H'; exec \"$0\" 2>/dev/null", zel_path},
+                   single_byte);
     const std::string before = pty.ModesAtStart();
     EXPECT_EQ(pty.WaitExit(), 1);
     EXPECT_EQ(pty.RowText(25), std::string(80, ' '));
@@ -586,7 +586,7 @@ TEST(CharacterSet, ATerminalThatStaysSingleByteIsRefusedWithTheProbeUndone) {
   }
   {
     SCOPED_TRACE("the message");
-    PtySession pty(*path, {}, single_byte);
+    PtySession pty(zel_path, {}, single_byte);
     EXPECT_EQ(pty.WaitExit(), 1);
     for (const char* part : {"not UTF-8", "UTF-8 locale", "screen with -U", "xterm with -u8", "luit"}) {
       EXPECT_NE(pty.Output().find(part), std::string::npos) << pty.Output();
@@ -597,9 +597,8 @@ TEST(CharacterSet, ATerminalThatStaysSingleByteIsRefusedWithTheProbeUndone) {
 // A terminal that answers no query: the reader after the probe's time limit,
 // with the keys typed meanwhile, in order; an answer that comes late is no
 // key.
-TEST(CharacterSet, ATerminalThatDoesNotAnswerGetsTheReaderWithTheKeysTypedMeanwhile) {
-  REQUIRE_ZEL(path);
-  Zel z(*path, {}, PtyOptions{.answers = false});
+TEST_F(CharacterSet, ATerminalThatDoesNotAnswerGetsTheReaderWithTheKeysTypedMeanwhile) {
+  Zel z(zel_path, {}, PtyOptions{.answers = false});
   const std::string right_right = std::string(test::kRightArrowBytes) + std::string(test::kRightArrowBytes);
   ASSERT_TRUE(z.pty->Send(right_right));
   z.typed = right_right;
@@ -617,11 +616,10 @@ TEST(CharacterSet, ATerminalThatDoesNotAnswerGetsTheReaderWithTheKeysTypedMeanwh
 // Something else writes to the terminal behind zel's back (write, wall,
 // ssh's ~? help, which also scrolls): any other key at the menu writes the
 // bar's cells again, and Ctrl-L repaints every cell where it is pressed.
-TEST(Repaint, AnyOtherKeyRewritesTheBarAndCtrlLTheWholeScreen) {
-  REQUIRE_ZEL(path);
+TEST_F(Repaint, AnyOtherKeyRewritesTheBarAndCtrlLTheWholeScreen) {
   const std::string over_the_bar = "\x1b[1;1H\x1b[41mXX\x1b[2;10Hwall: hello\x1b[m\x1b[3;70Hyy\x1b[9;9H";
   const std::string scroll = "\x1b[25;1H\n\n\nMessage from root\r\n";
-  Zel z(*path);
+  Zel z(zel_path);
   ASSERT_TRUE(z.Reach(test::kRightArrowBytes));
   struct Case {
     const char* what;
@@ -646,9 +644,8 @@ TEST(Repaint, AnyOtherKeyRewritesTheBarAndCtrlLTheWholeScreen) {
 
 // A terminal emulator that starts zel as its command may grow its pty a
 // moment after (foot -W 80x25 zel): 80x24 at the start, 80x25 soon after.
-TEST(Resize, ATerminalThatGrowsJustAfterTheStartIsTaken) {
-  REQUIRE_ZEL(path);
-  Zel z(*path, {}, PtyOptions{.cols = 80, .rows = 24});
+TEST_F(Resize, ATerminalThatGrowsJustAfterTheStartIsTaken) {
+  Zel z(zel_path, {}, PtyOptions{.cols = 80, .rows = 24});
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   z.pty->Resize(80, 25);
   EXPECT_TRUE(z.Reach(""));
@@ -656,8 +653,7 @@ TEST(Resize, ATerminalThatGrowsJustAfterTheStartIsTaken) {
   EXPECT_EQ(z.pty->WaitExit(), 0);
 }
 
-TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
-  REQUIRE_ZEL(path);
+TEST_F(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
   const KeysAt while_small[] = {
       {kAtMenu, "M"},
       {kAtPageBreak, "small"},
@@ -669,7 +665,7 @@ TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
   for (const Size small : {Size{60, 20}, Size{10, 3}}) {
     for (const auto& [wait, keys] : while_small) {
       SCOPED_TRACE(testing::Message() << wait.name << ", " << small.cols << "x" << small.rows);
-      Zel z(*path);
+      Zel z(zel_path);
       ASSERT_TRUE(z.Reach(wait.keys));
       z.pty->Resize(small.cols, small.rows);
       EXPECT_TRUE(z.ShowsTyped());
@@ -686,8 +682,7 @@ TEST(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
 // The size changes many times in a row while zel waits, back to 80x25 at
 // the end: the last change must not be lost, or the key after the storm is
 // drawn for a smaller terminal.
-TEST(Resize, StormOfSizesEndsWithTheLastOne) {
-  REQUIRE_ZEL(path);
+TEST_F(Resize, StormOfSizesEndsWithTheLastOne) {
   constexpr int kResizes = 300;
   const KeysAt redraws_to_column_80[] = {
       {kAtMenu, "K"},
@@ -696,7 +691,7 @@ TEST(Resize, StormOfSizesEndsWithTheLastOne) {
   };
   for (const auto& [wait, keys] : redraws_to_column_80) {
     SCOPED_TRACE(wait.name);
-    Zel z(*path);
+    Zel z(zel_path);
     ASSERT_TRUE(z.Reach(wait.keys));
     for (int i = 0; i < kResizes; ++i) {
       if (i % 2 == 0) {
@@ -735,8 +730,7 @@ const KeyFault kKeyFaults[] = {
 // (setsid, and a session leader opening it), and draws on the pty under
 // test. No SIGHUP comes first: on a hang-up it goes to the session leader,
 // a shell that ignores it and waits for zel; the master's slave just closes.
-TEST(Faults, KeyReadFailsAtEveryWait) {
-  REQUIRE_ZEL(path);
+TEST_F(Faults, KeyReadFailsAtEveryWait) {
   int faults = 0;
   for (const KeyFault& fault : kKeyFaults) {
     for (const Wait& wait : kWaits) {
@@ -761,7 +755,7 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
       const std::string command = "exec setsid -w sh -c '" + input + "' \"$0\" " + keyboard.slave_path;
       termios keyboard_modes{};
       tcgetattr(keyboard.master, &keyboard_modes);
-      Zel z("/bin/sh", {"-c", command, *path});
+      Zel z("/bin/sh", {"-c", command, zel_path});
       if (passed >= 0) close(passed);
       ASSERT_TRUE(z.ShowsTyped());
       const pid_t zel = ChildZel(z.pty->Pid());
@@ -796,13 +790,12 @@ TEST(Faults, KeyReadFailsAtEveryWait) {
 
 // The screen goes away (writes give EIO) while zel waits; the next frame
 // fails. zel reads the pty under test and draws on a second one.
-TEST(Faults, TerminalWriteFailsAtEveryWait) {
-  REQUIRE_ZEL(path);
+TEST_F(Faults, TerminalWriteFailsAtEveryWait) {
   for (const Wait& wait : kWaits) {
     SCOPED_TRACE(wait.name);
     SecondPty screen;
     ASSERT_FALSE(screen.slave_path.empty());
-    Zel z("/bin/sh", {"-c", "exec \"$0\" >" + screen.slave_path, *path});
+    Zel z("/bin/sh", {"-c", "exec \"$0\" >" + screen.slave_path, zel_path});
     std::string drawn = screen.Drain();
     ASSERT_NE(drawn.find("Goodbye"), std::string::npos) << "no title screen";
     ASSERT_TRUE(z.pty->Send(wait.keys));
@@ -818,11 +811,10 @@ TEST(Faults, TerminalWriteFailsAtEveryWait) {
 
 // The terminal itself goes away (the emulator closes): zel, its controlling
 // process, gets SIGHUP and its reads fail. It must end at once, not spin.
-TEST(VanishingTerminal, EndsAtOnceWithoutSpinningAtEveryWait) {
-  REQUIRE_ZEL(path);
+TEST_F(VanishingTerminal, EndsAtOnceWithoutSpinningAtEveryWait) {
   for (const Wait& wait : kWaits) {
     SCOPED_TRACE(wait.name);
-    Zel z(*path);
+    Zel z(zel_path);
     ASSERT_TRUE(z.Reach(wait.keys));
     const pid_t zel = z.pty->Pid();
     const long cpu_before = CpuMs(zel);
@@ -839,9 +831,8 @@ TEST(VanishingTerminal, EndsAtOnceWithoutSpinningAtEveryWait) {
 
 // --- Hostile input -----------------------------------------------------------
 
-TEST(HostileInput, MegabytePasteAtAPageBreak) {
-  REQUIRE_ZEL(path);
-  Zel z(*path);
+TEST_F(HostileInput, MegabytePasteAtAPageBreak) {
+  Zel z(zel_path);
   ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
   const pid_t zel = z.pty->Pid();
   std::string paste;  // no blanks, so what it leaves on the screen can be counted
@@ -878,9 +869,8 @@ TEST(HostileInput, MegabytePasteAtAPageBreak) {
 // A break is read as the mark 0xFF 0 0, so a typed 0xFF comes doubled:
 // 0xFF 0 0 typed as keys is 0xFF and Ctrl-@ twice, which a page break
 // ignores, not a break.
-TEST(HostileInput, TypedBreakMarkIsNoBreak) {
-  REQUIRE_ZEL(path);
-  Zel z(*path);
+TEST_F(HostileInput, TypedBreakMarkIsNoBreak) {
+  Zel z(zel_path);
   ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
   EXPECT_TRUE(z.Reach(std::string("\xff\0\0ab", 5)));
   ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwn);
@@ -890,8 +880,7 @@ TEST(HostileInput, TypedBreakMarkIsNoBreak) {
 // Esc are left out (every Esc starts a CSI sequence). Then Enter and a typed
 // marker: the article it opens, with the marker echoed, shows that every
 // byte was read, and read as the virtual console reads it.
-TEST(HostileInput, RandomMegabyteAtTheMenu) {
-  REQUIRE_ZEL(path);
+TEST_F(HostileInput, RandomMegabyteAtTheMenu) {
   std::mt19937 random(20240601);
   std::string bytes;
   while (bytes.size() < (1u << 20)) {
@@ -901,7 +890,7 @@ TEST(HostileInput, RandomMegabyteAtTheMenu) {
     if (b == '\x1b') bytes += '[';
   }
   const std::string marker = "\rall read";
-  Zel z(*path);
+  Zel z(zel_path);
   ASSERT_TRUE(z.ShowsTyped());
   const test::Shot expected = VirtualConsoleAfter(bytes + marker);
 
@@ -929,8 +918,7 @@ TEST(HostileInput, RandomMegabyteAtTheMenu) {
 // the terminal but text and zel's own sequences. The probes go in batches,
 // each shown on the terminal (keys typed ahead cost no frame) and then
 // erased with Ctrl-A. Enter and Ctrl-C come last, inside broken sequences.
-TEST(HostileInput, EveryByteAtAPageBreak) {
-  REQUIRE_ZEL(path);
+TEST_F(HostileInput, EveryByteAtAPageBreak) {
   const std::string_view prefixes[] = {"",       "\x1b", "\x1b[",    "\x1b[1;",      "\x1b[?", "\x1bO",
                                        "\x1b[[", "\xc3", "\xe2\x96", "\xf0\x9f\x98", "\xed"};
   std::vector<std::string> probes;
@@ -945,7 +933,7 @@ TEST(HostileInput, EveryByteAtAPageBreak) {
     probes.emplace_back(utf8, static_cast<std::size_t>(EncodeGlyph(static_cast<std::uint8_t>(glyph), utf8)));
   }
 
-  Zel z(*path);
+  Zel z(zel_path);
   ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
   std::size_t bytes = 0;
   constexpr std::size_t kPerBatch = 40;  // at most 120 characters echoed: the line holds them all

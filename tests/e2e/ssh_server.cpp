@@ -1,4 +1,4 @@
-#include "ssh_server.hpp"
+#include "e2e/ssh_server.hpp"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,8 +27,8 @@
 #include <sstream>
 #include <thread>
 
-#include "environment.hpp"
-#include "harness.hpp"
+#include "support/environment.hpp"
+#include "support/harness.hpp"
 
 namespace zel::e2e {
 namespace {

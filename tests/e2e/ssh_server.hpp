@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "pty_session.hpp"
+#include "support/pty_session.hpp"
 
 namespace zel::e2e {
 

@@ -29,13 +29,13 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "harness.hpp"
-#include "proc.hpp"
-#include "pty_session.hpp"
-#include "ssh_server.hpp"
-#include "virtual_console.hpp"
-#include "walkthrough.hpp"
-#include "zel_session.hpp"
+#include "e2e/ssh_server.hpp"
+#include "support/harness.hpp"
+#include "support/proc.hpp"
+#include "support/pty_session.hpp"
+#include "support/virtual_console.hpp"
+#include "support/walkthrough.hpp"
+#include "support/zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -59,20 +59,10 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The server for one test, or the test is skipped (only where sshd cannot
-// run at all) or fails.
-#define START_SERVER(server, ...) START_SERVER_REPLACING(server, {}, __VA_ARGS__)
-// The same with lines of the shipped files replaced: {from, to}, ...
-#define START_SERVER_REPLACING(server, replace, ...)                          \
-  SshServer::Started started_##server = StartServer({__VA_ARGS__}, replace);  \
-  if (started_##server.unavailable) GTEST_SKIP() << started_##server.why_not; \
-  ASSERT_TRUE(started_##server.server) << started_##server.why_not;           \
-  SshServer& server = *started_##server.server
-
 using Replacements = std::vector<std::pair<std::string, std::string>>;
 
 // The server with the drop-in and the server-wide idle limit as shipped.
-SshServer::Started StartServer(std::vector<std::string> settings, Replacements replace = {}) {
+SshServer::Started StartServer(std::vector<std::string> settings, Replacements replace) {
   const auto zel = FindProgram(ZEL_BUILT_BINARY);
   if (!zel) {
     SshServer::Started none;
@@ -86,6 +76,49 @@ SshServer::Started StartServer(std::vector<std::string> settings, Replacements r
                            .idle = ZEL_SSHD_IDLE,
                            .replace = std::move(replace)});
 }
+
+// A server for each test, started with the shipped files and what `Wanted`
+// changes, or the test is skipped (only where sshd cannot run at all) or
+// fails.
+class Served : public testing::Test {
+ protected:
+  struct Changes {
+    std::vector<std::string> settings;
+    Replacements replace;  // lines of the shipped files: {from, to}, ...
+  };
+  virtual Changes Wanted() const { return {}; }
+
+  void SetUp() override {
+    Changes changes = Wanted();
+    SshServer::Started started = StartServer(std::move(changes.settings), std::move(changes.replace));
+    if (started.unavailable) GTEST_SKIP() << started.why_not;
+    ASSERT_TRUE(started.server) << started.why_not;
+    server = std::move(started.server);
+  }
+
+  std::unique_ptr<SshServer> server;
+};
+
+using Sshd = Served;
+using Reading = Served;
+using Window = Served;
+using NothingButZel = Served;
+using CutOff = Served;
+
+// The shipped idle limit made 2 s.
+class Idle : public Served {
+  Changes Wanted() const override { return {{}, {{"ChannelTimeout session:*=1h", "ChannelTimeout session:*=2s"}}}; }
+};
+
+// The shipped probe of a silent client made every second.
+class DeadLink : public Served {
+  Changes Wanted() const override { return {{}, {{"ClientAliveInterval 10s", "ClientAliveInterval 1s"}}}; }
+};
+
+// Room for many connections being set up at once.
+class Hostile : public Served {
+  Changes Wanted() const override { return {{"MaxStartups 100"}, {}}; }
+};
 
 // A reader: `ssh -tt` in an 80x25 terminal, and the keys typed so far.
 struct Reader {
@@ -160,10 +193,9 @@ std::vector<std::string> Lines(const std::string& text, std::string_view prefix)
 // sshd's own account of what it applies: the reader's connection gets the
 // block, and every other account gets exactly what it would without the
 // drop-in.
-TEST(Sshd, TheDropInChangesOnlyTheReadingAccount) {
-  START_SERVER(server);
-  const std::string reader = server.EffectiveSettings("zel");
-  const std::string zel_path = server.Dir() + "/zel";
+TEST_F(Sshd, TheDropInChangesOnlyTheReadingAccount) {
+  const std::string reader = server->EffectiveSettings("zel");
+  const std::string zel_path = server->Dir() + "/zel";
   for (const std::string& line :
        {"forcecommand " + zel_path, std::string("permittty yes"), std::string("disableforwarding yes"),
         std::string("allowtcpforwarding no"), std::string("allowstreamlocalforwarding no"),
@@ -176,28 +208,27 @@ TEST(Sshd, TheDropInChangesOnlyTheReadingAccount) {
   }
   // The idle limit is server-wide, as the page says: every account has it.
   for (const char* user : {"zel", "root"}) {
-    EXPECT_NE(server.EffectiveSettings(user).find("\nchanneltimeout session:*=1h\n"), std::string::npos) << user;
+    EXPECT_NE(server->EffectiveSettings(user).find("\nchanneltimeout session:*=1h\n"), std::string::npos) << user;
   }
   // One environment variable, which no client sends: not Debian's LANG LC_*.
   EXPECT_EQ(Lines(reader, "acceptenv "), std::vector<std::string>{"acceptenv ZEL_ACCEPTS_NO_VARIABLES"});
   for (const char* other : {"root", "nobody", "zelx", "reader"}) {
-    EXPECT_EQ(server.EffectiveSettings(other), server.EffectiveSettings(other, false)) << other;
+    EXPECT_EQ(server->EffectiveSettings(other), server->EffectiveSettings(other, false)) << other;
   }
 }
 
 // The empty password is the only way in: once the account has a password,
 // nobody gets in, by any method, and the server offers none to try.
-TEST(Sshd, WithAPasswordSetNobodyGetsIn) {
-  START_SERVER(server);
+TEST_F(Sshd, WithAPasswordSetNobodyGetsIn) {
   // "secret", as `openssl passwd -6 -salt zeltest secret` makes it.
-  ASSERT_TRUE(server.SetPasswordHash(
+  ASSERT_TRUE(server->SetPasswordHash(
       "$6$zeltest$8VKbhnHuG0/rwN65yWVNh79d1SRA/NZviDgSSIqe6NU65TIgBLdDxEKzpH9byOBnyLWUkrp8nqB.TPfc.qAqL/"));
   // (PAM's delay after a failed check makes this take a few seconds.)
   const CommandResult r = RunCommand(
-      With(kSsh, server.Ssh({"-T", "-o", "PreferredAuthentications=none,password,keyboard-interactive,publickey"})));
+      With(kSsh, server->Ssh({"-T", "-o", "PreferredAuthentications=none,password,keyboard-interactive,publickey"})));
   EXPECT_EQ(r.status, 255) << r.out;
   EXPECT_NE(r.out.find("Permission denied ()"), std::string::npos) << "methods offered: " << r.out;
-  EXPECT_EQ(server.Log().find("Accepted"), std::string::npos) << server.Log();
+  EXPECT_EQ(server->Log().find("Accepted"), std::string::npos) << server->Log();
 }
 
 // --- Reading -------------------------------------------------------------------
@@ -205,10 +236,9 @@ TEST(Sshd, WithAPasswordSetNobodyGetsIn) {
 // The README's walkthrough over ssh -tt: title screen, a highlight move, a
 // page of each article, the end wait, Esc; each screen is the virtual
 // console's, cell for cell, and ssh ends with zel's status.
-TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
-  START_SERVER(server);
+TEST_F(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
   const auto start = Clock::now();
-  Reader reader(server);
+  Reader reader(*server);
   for (std::size_t i = 0; i < test::kScenes.size(); ++i) {
     const test::Scene& scene = test::kScenes[i];
     SCOPED_TRACE(std::string(scene.name));
@@ -219,13 +249,12 @@ TEST(Reading, WalkthroughIsTheVirtualConsoleCellForCell) {
   }
   EXPECT_EQ(reader.pty->WaitExit(), 0) << "ssh's status is zel's";
   EXPECT_TRUE(test::CleanStream(reader.pty->Output())) << "no banner, motd or login message around zel's screens";
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+  EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 3000, 1))
       << "processes of the session are left";
 }
 
-TEST(Reading, CtrlCEndsTheSessionWithZelsStatus) {
-  START_SERVER(server);
-  Reader reader(server);
+TEST_F(Reading, CtrlCEndsTheSessionWithZelsStatus) {
+  Reader reader(*server);
   ASSERT_EQ(reader.Reach(kWaits[1].keys), "");
   ASSERT_TRUE(reader.pty->Send("\x03"));
   EXPECT_EQ(reader.pty->WaitExit(), kBreakStatus);
@@ -237,12 +266,11 @@ TEST(Reading, CtrlCEndsTheSessionWithZelsStatus) {
 // The reader's terminal changes size: ssh sends the change, sshd resizes
 // zel's terminal, and zel draws what fits, then all of it once it fits again
 // (the emulator's new cells are blank until zel repaints them).
-TEST(Window, AChangeSentByTheClientRepaints) {
-  START_SERVER(server);
+TEST_F(Window, AChangeSentByTheClientRepaints) {
   const std::vector<Stroke> while_small[] = {{kRight}, {Stroke{Stroke::Text, "small"}}, {kLeft}};
   for (std::size_t w = 0; w < std::size(kWaits); ++w) {
     SCOPED_TRACE(kWaits[w].name);
-    Reader reader(server);
+    Reader reader(*server);
     ASSERT_EQ(reader.Reach(kWaits[w].keys), "");
     reader.pty->Resize(60, 20);
     EXPECT_EQ(reader.Reach(while_small[w]), "") << "keys while 60x20";
@@ -255,25 +283,24 @@ TEST(Window, AChangeSentByTheClientRepaints) {
   }
 }
 
-TEST(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
-  START_SERVER(server);
+TEST_F(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
   struct Size {
     int cols, rows;
   };
   for (const Size size : {Size{79, 25}, Size{80, 24}, Size{20, 5}}) {
     const std::string text = std::to_string(size.cols) + "x" + std::to_string(size.rows);
     SCOPED_TRACE(text);
-    Reader reader(server, {}, PtyOptions{.cols = size.cols, .rows = size.rows});
+    Reader reader(*server, {}, PtyOptions{.cols = size.cols, .rows = size.rows});
     EXPECT_EQ(reader.pty->WaitExit(), 1);
     const std::string& output = reader.pty->Output();
     EXPECT_NE(output.find("at least 80x25"), std::string::npos) << output;
     EXPECT_NE(output.find("this one is " + text), std::string::npos) << output;
-    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+    EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 3000, 1))
         << "processes of the session are left";
   }
   // A client with no terminal of its own that forces one anyway: the
   // terminal sshd makes has no size.
-  std::vector<std::string> forced = server.Ssh({"-tt"});
+  std::vector<std::string> forced = server->Ssh({"-tt"});
   forced.insert(forced.begin(), std::string(kSsh));
   const CommandResult r = RunCommand(forced);
   EXPECT_EQ(r.status, 1) << r.out;
@@ -284,9 +311,8 @@ TEST(Window, BelowEightyByTwentyFiveIsRefusedAndTheSessionEnds) {
 
 // Without a terminal there is no zel, only its refusal: no command, no
 // subsystem, no file copied either way.
-TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
-  START_SERVER(server);
-  const std::string copy = server.Dir() + "/copied";
+TEST_F(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
+  const std::string copy = server->Dir() + "/copied";
   const std::string remote = std::string(SshServer::kHost) + ":/etc/hostname";
   struct Case {
     const char* what;
@@ -294,17 +320,17 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     std::string input;
     std::string_view exact;  // zel's refusal, when the client shows it and nothing else
   };
-  const std::vector<std::string> config = server.ClientConfigArgs();
+  const std::vector<std::string> config = server->ClientConfigArgs();
   auto args = [&](std::vector<std::string> more) {
     std::vector<std::string> all = config;
     all.insert(all.end(), more.begin(), more.end());
     return all;
   };
   const Case cases[] = {
-      {"ssh -T", With(kSsh, server.Ssh({"-T"})), "", kNoTerminal},
-      {"ssh host command", With(kSsh, server.Ssh({}, {"cat", "/etc/passwd"})), "", kAskedForACommand},
-      {"ssh -T host command", With(kSsh, server.Ssh({"-T"}, {"sh", "-c", "id"})), "", kAskedForACommand},
-      {"ssh -s sftp", With(kSsh, server.Ssh({"-s"}, {"sftp"})), "", {}},
+      {"ssh -T", With(kSsh, server->Ssh({"-T"})), "", kNoTerminal},
+      {"ssh host command", With(kSsh, server->Ssh({}, {"cat", "/etc/passwd"})), "", kAskedForACommand},
+      {"ssh -T host command", With(kSsh, server->Ssh({"-T"}, {"sh", "-c", "id"})), "", kAskedForACommand},
+      {"ssh -s sftp", With(kSsh, server->Ssh({"-s"}, {"sftp"})), "", {}},
       {"sftp",
        With("sftp", args({"-b", "-", std::string(SshServer::kHost)})),
        "ls -la /\nget /etc/hostname " + copy + "\n",
@@ -336,7 +362,7 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     }
     EXPECT_FALSE(std::ifstream(copy).good()) << "a file was copied";
     EXPECT_FALSE(std::ifstream("/tmp/zel-copied").good()) << "a file was copied";
-    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+    EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 3000, 1))
         << "processes of the session are left";
   }
   // With a terminal too, a command asked for (sshd hands it on in
@@ -344,19 +370,19 @@ TEST(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
   // server: mosh's bootstrap would otherwise hold a title screen nobody
   // reads until the idle limit.
   const auto start = Clock::now();
-  Reader mosh(server, {}, {}, {"--", "mosh-server", "new"});
+  Reader mosh(*server, {}, {}, {"--", "mosh-server", "new"});
   EXPECT_TRUE(mosh.pty->WaitForText("runs no commands", 1000)) << mosh.pty->ScreenText();
   EXPECT_NE(mosh.pty->WaitExit(1000), std::nullopt) << "ssh still runs";
   const double ms = MsSince(start);
   EXPECT_LT(ms, 1000) << "ms to the end";
   Figure("ssh -tt ... -- mosh-server new, to its end", std::to_string(ms) + " ms");
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+  EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 3000, 1))
       << "processes of the session are left";
   // sshd's log: every session it started ran the configured command.
-  const std::vector<std::string> sessions = Lines(server.Log(), "Starting session: ");
-  EXPECT_EQ(sessions.size(), std::size(cases) + 1) << server.Log();
+  const std::vector<std::string> sessions = Lines(server->Log(), "Starting session: ");
+  EXPECT_EQ(sessions.size(), std::size(cases) + 1) << server->Log();
   for (const std::string& line : sessions) {
-    EXPECT_NE(line.find("forced-command (config) '" + server.Dir() + "/zel'"), std::string::npos) << line;
+    EXPECT_NE(line.find("forced-command (config) '" + server->Dir() + "/zel'"), std::string::npos) << line;
   }
 }
 
@@ -438,15 +464,14 @@ bool Closed(int fd, int timeout_ms = 3000) {
 // Every kind of forwarding a client may ask for, all in one session: each
 // is refused, nothing reaches the listeners behind them, and the session is
 // zel's as ever.
-TEST(NothingButZel, NoForwardingOfAnyKind) {
-  START_SERVER(server);
+TEST_F(NothingButZel, NoForwardingOfAnyKind) {
   Target tcp;
-  Target unix_socket(server.Dir() + "/target.sock");
-  Target agent(server.Dir() + "/agent.sock");  // the client's agent
+  Target unix_socket(server->Dir() + "/target.sock");
+  Target agent(server->Dir() + "/agent.sock");  // the client's agent
   const int local = FreeLoopbackPort(), local_to_unix = FreeLoopbackPort(), socks = FreeLoopbackPort(),
             remote = FreeLoopbackPort();
   const std::string to_tcp = "127.0.0.1:" + std::to_string(tcp.port);
-  Reader reader(server,
+  Reader reader(*server,
                 {"-L", "127.0.0.1:" + std::to_string(local) + ":" + to_tcp, "-L",
                  "127.0.0.1:" + std::to_string(local_to_unix) + ":" + unix_socket.path, "-D",
                  "127.0.0.1:" + std::to_string(socks), "-R", "127.0.0.1:" + std::to_string(remote) + ":" + to_tcp, "-o",
@@ -497,23 +522,22 @@ TEST(NothingButZel, NoForwardingOfAnyKind) {
   EXPECT_EQ(reader.pty->WaitExit(), 0);
 
   // A client that needs its forwarding fails for want of it...
-  const CommandResult r = RunCommand(With(kSsh, server.Ssh({"-T", "-o", "ExitOnForwardFailure=yes", "-R",
-                                                            "127.0.0.1:" + std::to_string(remote) + ":" + to_tcp})));
+  const CommandResult r = RunCommand(With(kSsh, server->Ssh({"-T", "-o", "ExitOnForwardFailure=yes", "-R",
+                                                             "127.0.0.1:" + std::to_string(remote) + ":" + to_tcp})));
   EXPECT_EQ(r.status, 255) << r.out;
   EXPECT_NE(r.out.find("remote port forwarding failed"), std::string::npos) << r.out;
   // ...and so do stdio forwarding and a jump through the account (-W, -J).
-  const CommandResult w = RunCommand(With(kSsh, server.Ssh({"-W", to_tcp})));
+  const CommandResult w = RunCommand(With(kSsh, server->Ssh({"-W", to_tcp})));
   EXPECT_NE(w.status, 0) << w.out;
   EXPECT_FALSE(tcp.Reached()) << "-W reached the TCP target";
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+  EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 3000, 1))
       << "processes of the session are left";
 }
 
 // The client's environment stays with the client: Debian's AcceptEnv
 // LANG LC_* no longer applies, and SetEnv is refused like SendEnv.
-TEST(NothingButZel, NoEnvironmentFromTheClient) {
-  START_SERVER(server);
-  Reader reader(server, {"-o", "SendEnv=LANG LC_* ZEL_PROBE BASH_ENV", "-o", "SetEnv=ZEL_SET_PROBE=1 LC_SET_PROBE=1"},
+TEST_F(NothingButZel, NoEnvironmentFromTheClient) {
+  Reader reader(*server, {"-o", "SendEnv=LANG LC_* ZEL_PROBE BASH_ENV", "-o", "SetEnv=ZEL_SET_PROBE=1 LC_SET_PROBE=1"},
                 PtyOptions{.environment = {"LANG=probe.lang", "LC_ALL=probe.lc", "LC_ZEL_PROBE=probe",
                                            "ZEL_PROBE=probe", "BASH_ENV=/probe"}});
   ASSERT_EQ(reader.Reach({}), "");
@@ -537,15 +561,14 @@ TEST(NothingButZel, NoEnvironmentFromTheClient) {
 // The reader's ssh is killed: its connection closes without a word from
 // it. sshd closes zel's terminal, zel ends on the hangup within a second,
 // and the session's sshd processes follow; nothing is left, nothing spins.
-TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
-  START_SERVER(server);
+TEST_F(CutOff, ZelEndsWithinASecondAtEveryWait) {
   for (const Wait& wait : kWaits) {
     SCOPED_TRACE(wait.name);
-    Reader reader(server);
+    Reader reader(*server);
     ASSERT_EQ(reader.Reach(wait.keys), "");
     const pid_t zel = reader.Zel();
     ASSERT_GT(zel, 0);
-    const std::vector<pid_t> session = SessionOf(server, zel);
+    const std::vector<pid_t> session = SessionOf(*server, zel);
     ASSERT_EQ(session.size(), 3u) << "zel, sshd's unprivileged child and its monitor";
     std::vector<long> cpu_before;
     for (const pid_t p : session) cpu_before.push_back(CpuMs(p));
@@ -567,7 +590,7 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
         << "processes of the session are left";
     const double all_ms = MsSince(start);
     // An ended process stays a zombie below the listener until sshd reaps it.
-    EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1)) << "sshd reaps no session";
+    EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 3000, 1)) << "sshd reaps no session";
     long spent = 0;
     for (std::size_t i = 0; i < session.size(); ++i) spent += cpu_last[i] - cpu_before[i];
     EXPECT_LT(spent, 200) << "CPU time of the session's processes after the cut, ms";
@@ -577,9 +600,9 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     Figure(std::string("client killed at the ") + wait.name, text);
   }
   // The server is idle again: no CPU burnt while nobody reads.
-  const long before = CpuMs(server.Listener());
+  const long before = CpuMs(server->Listener());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_LT(CpuMs(server.Listener()) - before, 20) << "sshd's listener spins";
+  EXPECT_LT(CpuMs(server->Listener()) - before, 20) << "sshd's listener spins";
 }
 
 // The connection cut from the server's side, as when sshd restarts or the
@@ -587,21 +610,20 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
 // again, and the reader's terminal keeps nothing of it but the cells and
 // the cursor. The client's "closed" line and a shell line after it wrap and
 // show in the default colors, also after a highlight move or a page.
-TEST(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
-  START_SERVER(server);
+TEST_F(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
   for (const Wait& wait : kWaits) {
     SCOPED_TRACE(wait.name);
-    Reader reader(server);
+    Reader reader(*server);
     ASSERT_EQ(reader.Reach(wait.keys), "");
     const pid_t zel = reader.Zel();
     ASSERT_GT(zel, 0);
-    for (const pid_t p : SessionOf(server, zel)) {
+    for (const pid_t p : SessionOf(*server, zel)) {
       if (p != zel) kill(p, SIGKILL);
     }
     EXPECT_EQ(reader.pty->WaitExit(5000), 255) << "ssh's status for a lost connection";
     EXPECT_TRUE(reader.pty->WaitForText("closed", 0)) << reader.pty->ScreenText();
     EXPECT_TRUE(test::ALineAfterwardsWrapsInDefaultColors(*reader.pty));
-    EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel) && server.Sessions().empty(); }, 3000, 1))
+    EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel) && server->Sessions().empty(); }, 3000, 1))
         << "processes of the session are left";
   }
 }
@@ -611,9 +633,8 @@ TEST(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
 // The shipped idle limit made 2 s: a reader who types now and then stays
 // for several times the limit; one who types nothing is let go, and
 // nothing of the session is left.
-TEST(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
-  START_SERVER_REPLACING(server, (Replacements{{"ChannelTimeout session:*=1h", "ChannelTimeout session:*=2s"}}));
-  Reader reader(server);
+TEST_F(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
+  Reader reader(*server);
   ASSERT_EQ(reader.Reach({}), "");
   const pid_t zel = reader.Zel();
   ASSERT_GT(zel, 0);
@@ -626,7 +647,7 @@ TEST(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
   EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel); }, 30000, 20)) << "an idle reader still connected after 30 s";
   Figure("idle reader let go, limit 2 s", std::to_string(static_cast<int>(MsSince(start))) + " ms after the last key");
   EXPECT_TRUE(reader.pty->WaitExit(5000).has_value()) << "the client still runs";
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+  EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 3000, 1))
       << "processes of the session are left";
 }
 
@@ -635,9 +656,8 @@ TEST(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
 // probes. With the shipped count and the interval made 1 s, sshd gives up
 // after 2 x 1 s x (2 + 1) on OpenSSH 9.2 (the drop-in's comment: 60 s as
 // shipped), closes the terminal, and zel ends.
-TEST(CutOff, ADeadLinkIsFoundAndTheSessionEnds) {
-  START_SERVER_REPLACING(server, (Replacements{{"ClientAliveInterval 10s", "ClientAliveInterval 1s"}}));
-  Reader reader(server);
+TEST_F(DeadLink, IsFoundAndTheSessionEnds) {
+  Reader reader(*server);
   ASSERT_EQ(reader.Reach(kWaits[1].keys), "");
   const pid_t zel = reader.Zel();
   ASSERT_GT(zel, 0);
@@ -645,10 +665,10 @@ TEST(CutOff, ADeadLinkIsFoundAndTheSessionEnds) {
   reader.pty->Signal(SIGSTOP);
   EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel); }, 30000, 20)) << "zel still runs 30 s after the link died";
   Figure("dead link found, interval 1 s, count 2", std::to_string(static_cast<int>(MsSince(start))) + " ms");
-  EXPECT_NE(server.Log().find("Timeout, client not responding"), std::string::npos) << server.Log();
+  EXPECT_NE(server->Log().find("Timeout, client not responding"), std::string::npos) << server->Log();
   reader.pty->Signal(SIGCONT);
   EXPECT_TRUE(reader.pty->WaitExit(5000).has_value()) << "the client still runs";
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 3000, 1))
+  EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 3000, 1))
       << "processes of the session are left";
 }
 
@@ -658,8 +678,7 @@ TEST(CutOff, ADeadLinkIsFoundAndTheSessionEnds) {
 // changes, a 1 MiB paste at a page break, random bytes at the menu. Every
 // screen comes out as the virtual console's, and meanwhile the host keeps
 // serving new readers.
-TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
-  START_SERVER(server, "MaxStartups 100");
+TEST_F(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
   enum Kind { Storm, Paste, Random };
   constexpr int kEach = 5;
   struct Outcome {
@@ -677,7 +696,7 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
                " #" + std::to_string(index);
     const auto start = Clock::now();
     std::string bytes;  // what is typed; the reader's strokes point into it
-    Reader reader(server);
+    Reader reader(*server);
     std::string problem = reader.Reach(kind == Paste ? kWaits[1].keys : std::vector<Stroke>{}, 20000);
     std::mt19937 random(static_cast<unsigned>(20261223 + index));
     if (problem.empty() && kind == Storm) {
@@ -743,7 +762,7 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
   probe.what = "readers arriving meanwhile";
   do {
     const auto start = Clock::now();
-    Reader reader(server);
+    Reader reader(*server);
     std::string problem = reader.Reach({kRight}, 20000);
     reader.pty->Send("\x1b");
     if (problem.empty() && reader.pty->WaitExit(20000) != 0) problem = "did not end with 0";
@@ -762,7 +781,7 @@ TEST(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
   EXPECT_GE(served, 1);
   Figure("readers served during the hostile load",
          std::to_string(served) + ", the slowest in " + std::to_string(static_cast<int>(slowest)) + " ms");
-  EXPECT_TRUE(test::WaitUntil([&] { return server.Sessions().empty(); }, 5000, 1))
+  EXPECT_TRUE(test::WaitUntil([&] { return server->Sessions().empty(); }, 5000, 1))
       << "processes of the sessions are left";
 }
 

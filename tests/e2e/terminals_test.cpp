@@ -29,18 +29,18 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_pixels.hpp"
 #include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
-#include "environment.hpp"
-#include "harness.hpp"
-#include "processes.hpp"
-#include "pty_session.hpp"
-#include "screen_shot.hpp"
-#include "seen_screen.hpp"
-#include "sgr_screen.hpp"
-#include "walkthrough.hpp"
-#include "xwd.hpp"
+#include "support/cell_pixels.hpp"
+#include "support/environment.hpp"
+#include "support/harness.hpp"
+#include "support/processes.hpp"
+#include "support/pty_session.hpp"
+#include "support/screen_shot.hpp"
+#include "support/seen_screen.hpp"
+#include "support/sgr_screen.hpp"
+#include "support/walkthrough.hpp"
+#include "support/xwd.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -137,16 +137,39 @@ std::optional<int> StatusIn(const std::string& status_file) {
   return std::atoi(text.c_str());
 }
 
-std::string Zel() {
-  const auto path = FindProgram(ZEL_BUILT_BINARY);
-  return path ? *path : "";
-}
+// A test in one terminal emulator: each program it `Needs` installed (a
+// missing one fails the test, naming its Debian package, which
+// scripts/packages.txt lists and ./scripts/test installs), and the built zel
+// found as `zel`.
+class InEmulator : public testing::Test {
+ protected:
+  struct Program {
+    const char* name;
+    const char* package;
+  };
+  virtual std::vector<Program> Needs() const = 0;
 
-// A program the test needs, or a failure naming its package.
-#define REQUIRE_PROGRAM(name, package)                                                             \
-  ASSERT_FALSE(Which(name).empty()) << name << " is not installed: the Debian package " package    \
-                                    << " is listed in scripts/packages.txt, which ./scripts/test " \
-                                    << "installs"
+  void SetUp() override {
+    for (const Program& program : Needs()) {
+      ASSERT_FALSE(Which(program.name).empty())
+          << program.name << " is not installed: the Debian package " << program.package
+          << " is listed in scripts/packages.txt, which ./scripts/test installs";
+    }
+    const auto found = FindProgram(ZEL_BUILT_BINARY);
+    ASSERT_TRUE(found) << "no zel at " << ZEL_BUILT_BINARY;
+    zel = *found;
+  }
+
+  std::string zel;
+};
+
+class InTmux : public InEmulator {
+  std::vector<Program> Needs() const override { return {{"tmux", "tmux"}}; }
+};
+
+class InGnuScreen : public InEmulator {
+  std::vector<Program> Needs() const override { return {{"screen", "screen"}}; }
+};
 
 // ---- tmux ----
 
@@ -384,10 +407,7 @@ struct Xterm final : TerminalUnderTest {
 
 // ---- The cases ----
 
-TEST(Terminals, TmuxShowsTheVirtualConsole) {
-  REQUIRE_PROGRAM("tmux", "tmux");
-  const std::string zel = Zel();
-  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY;
+TEST_F(InTmux, ShowsTheVirtualConsole) {
   std::cout << "tmux: " << VersionOf({"tmux", "-V"}) << "\n";
   Tmux tmux;
   ASSERT_FALSE(tmux.dir.path.empty());
@@ -395,10 +415,7 @@ TEST(Terminals, TmuxShowsTheVirtualConsole) {
   Walk(tmux);
 }
 
-TEST(Terminals, GnuScreenShowsTheVirtualConsole) {
-  REQUIRE_PROGRAM("screen", "screen");
-  const std::string zel = Zel();
-  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY;
+TEST_F(InGnuScreen, ShowsTheVirtualConsole) {
   std::cout << "screen: " << VersionOf({"screen", "-v"}) << "\n";
   GnuScreen screen;
   ASSERT_FALSE(screen.dir.path.empty());
@@ -415,21 +432,24 @@ const struct {
     {"DejaVu Sans Mono at 12 points through Xft", {"-fa", "DejaVu Sans Mono:antialias=false", "-fs", "12"}},
 };
 
-// What the xterm tests need: the programs (a failure names a missing one's
-// package), the built zel as `zel`, and an X server as `server` (skipped
-// where none starts).
-#define START_XSERVER(server, zel)                               \
-  REQUIRE_PROGRAM("Xvfb", "xvfb");                               \
-  REQUIRE_PROGRAM("xterm", "xterm");                             \
-  REQUIRE_PROGRAM("xdotool", "xdotool");                         \
-  REQUIRE_PROGRAM("xwd", "x11-apps");                            \
-  const std::string zel = Zel();                                 \
-  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY; \
-  XServer server;                                                \
-  if (std::string why; !server.Start(why)) GTEST_SKIP() << why
+// xterm under an X server of the test's own, `server` (skipped where none
+// starts).
+class InXterm : public InEmulator {
+ protected:
+  std::vector<Program> Needs() const override {
+    return {{"Xvfb", "xvfb"}, {"xterm", "xterm"}, {"xdotool", "xdotool"}, {"xwd", "x11-apps"}};
+  }
 
-TEST(Terminals, XtermUnderXvfbShowsTheVirtualConsole) {
-  START_XSERVER(server, zel);
+  void SetUp() override {
+    InEmulator::SetUp();
+    if (HasFatalFailure()) return;
+    if (std::string why; !server.Start(why)) GTEST_SKIP() << why;
+  }
+
+  XServer server;
+};
+
+TEST_F(InXterm, UnderXvfbShowsTheVirtualConsole) {
   std::cout << "xterm: " << VersionOf({"xterm", "-version"}) << "\n";
   for (std::size_t i = 0; i < std::size(kXtermFonts); ++i) {
     SCOPED_TRACE(kXtermFonts[i].what);
@@ -446,8 +466,7 @@ TEST(Terminals, XtermUnderXvfbShowsTheVirtualConsole) {
 // mode), where every block glyph would show as three
 // Latin-1 letters, and left and right margins, where bars would end at
 // column 70. The walkthrough is exact.
-TEST(Terminals, XtermShowsTheVirtualConsoleWhateverAnEarlierProgramLeft) {
-  START_XSERVER(server, zel);
+TEST_F(InXterm, ShowsTheVirtualConsoleWhateverAnEarlierProgramLeft) {
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -474,8 +493,7 @@ TEST(Terminals, XtermShowsTheVirtualConsoleWhateverAnEarlierProgramLeft) {
 // refused, with its message. (In the C locale xterm draws the block
 // glyphs with other shapes, so the screens are not held against the
 // virtual console here.)
-TEST(Terminals, XtermInTheCLocaleIsSwitchedToUtf8AndGivenItsSetBackOrWithU8Refused) {
-  START_XSERVER(server, zel);
+TEST_F(InXterm, InTheCLocaleIsSwitchedToUtf8AndGivenItsSetBackOrWithU8Refused) {
   const struct {
     const char* what;
     const char* mode;
@@ -509,10 +527,7 @@ TEST(Terminals, XtermInTheCLocaleIsSwitchedToUtf8AndGivenItsSetBackOrWithU8Refus
 
 // GNU screen without -U, in the C locale, takes single bytes in its window
 // and does not switch: zel is refused with a message that names -U.
-TEST(Terminals, GnuScreenWithoutUtf8RefusesWithAMessage) {
-  REQUIRE_PROGRAM("screen", "screen");
-  const std::string zel = Zel();
-  ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY;
+TEST_F(InGnuScreen, WithoutUtf8RefusesWithAMessage) {
   GnuScreen screen;
   ASSERT_FALSE(screen.dir.path.empty());
   ASSERT_TRUE(screen.Start(zel, {"LC_ALL=C", "LANG=C"}, "2>&1"));

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "harness.hpp"
-#include "key_bytes.hpp"
-#include "walkthrough.hpp"
-#include "zel_session.hpp"
+#include "support/harness.hpp"
+#include "support/key_bytes.hpp"
+#include "support/walkthrough.hpp"
+#include "support/zel_session.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -24,11 +24,21 @@ using test::kLeftArrowBytes;
 using test::kRightArrowBytes;
 using test::ZelSession;
 
-// zel at its title screen, as the virtual console draws it.
-#define START_ZEL(z)   \
-  REQUIRE_ZEL(path);   \
-  ZelSession z(*path); \
-  ASSERT_TRUE(z.Reach(""))
+// The tests that start zel themselves: skipped where it is not built.
+using Zel = test::BuiltZel;
+
+// zel at its title screen, as the virtual console draws it, as `z`.
+class Terminal : public test::BuiltZel {
+ protected:
+  void SetUp() override {
+    BuiltZel::SetUp();
+    if (IsSkipped()) return;
+    z.emplace(zel_path);
+    ASSERT_TRUE(z->Reach(""));
+  }
+
+  std::optional<ZelSession> z;
+};
 
 // Types `keys` as one burst and lets the screen settle, the reader's
 // answer to all of them drawn.
@@ -38,40 +48,37 @@ void Press(ZelSession& z, std::string_view keys) {
   z.typed += keys;
 }
 
-TEST(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
-  START_ZEL(z);
+TEST_F(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
   // Spot checks in terms a user sees: the logo's glyphs, the bars' colors.
-  EXPECT_EQ(z.pty->Glyph(20, 6), U'\u2584');
-  EXPECT_EQ(z.pty->Fg(1, 1), 15);
-  EXPECT_EQ(z.pty->Bg(6, 2), 7);
-  EXPECT_EQ(z.pty->Fg(6, 2), 0);
-  EXPECT_EQ(z.pty->Fg(1, 3), 8);
-  EXPECT_EQ(z.pty->Cursor(), (CellPos{1, 4}));
-  EXPECT_TRUE(z.pty->CursorVisible());
+  EXPECT_EQ(z->pty->Glyph(20, 6), U'\u2584');
+  EXPECT_EQ(z->pty->Fg(1, 1), 15);
+  EXPECT_EQ(z->pty->Bg(6, 2), 7);
+  EXPECT_EQ(z->pty->Fg(6, 2), 0);
+  EXPECT_EQ(z->pty->Fg(1, 3), 8);
+  EXPECT_EQ(z->pty->Cursor(), (CellPos{1, 4}));
+  EXPECT_TRUE(z->pty->CursorVisible());
 }
 
-TEST(Terminal, HighlightMovesThenEscEndsWithStatusZero) {
-  START_ZEL(z);
-  Press(z, kRightArrowBytes);
-  EXPECT_TRUE(z.Shows());
-  EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
-  Press(z, kLeftArrowBytes);
-  EXPECT_EQ(z.pty->Fg(6, 2), 4) << "News is red";
-  const std::string before = z.pty->ScreenText();
-  ASSERT_TRUE(z.pty->Send("\x1b"));
-  EXPECT_EQ(z.pty->WaitExit(), 0);
-  EXPECT_EQ(z.pty->ScreenText(), before) << "the screen stays as drawn";
-  EXPECT_EQ(z.pty->Cursor(), (CellPos{1, 4}));
-  EXPECT_EQ(z.pty->Modes(), z.Before());
+TEST_F(Terminal, HighlightMovesThenEscEndsWithStatusZero) {
+  Press(*z, kRightArrowBytes);
+  EXPECT_TRUE(z->Shows());
+  EXPECT_EQ(z->pty->Fg(18, 2), 4) << "Hacking Internet is red";
+  Press(*z, kLeftArrowBytes);
+  EXPECT_EQ(z->pty->Fg(6, 2), 4) << "News is red";
+  const std::string before = z->pty->ScreenText();
+  ASSERT_TRUE(z->pty->Send("\x1b"));
+  EXPECT_EQ(z->pty->WaitExit(), 0);
+  EXPECT_EQ(z->pty->ScreenText(), before) << "the screen stays as drawn";
+  EXPECT_EQ(z->pty->Cursor(), (CellPos{1, 4}));
+  EXPECT_EQ(z->pty->Modes(), z->Before());
 }
 
-TEST(Terminal, CtrlCEndsWith255AndCaretC) {
-  START_ZEL(z);
-  ASSERT_TRUE(z.pty->Send("\x03"));
-  EXPECT_EQ(z.pty->WaitExit(), 255);
-  EXPECT_EQ(z.pty->RowText(4).substr(0, 3), "^C ");
-  EXPECT_EQ(z.pty->Cursor(), (CellPos{1, 5}));
-  EXPECT_EQ(z.pty->Modes(), z.Before());
+TEST_F(Terminal, CtrlCEndsWith255AndCaretC) {
+  ASSERT_TRUE(z->pty->Send("\x03"));
+  EXPECT_EQ(z->pty->WaitExit(), 255);
+  EXPECT_EQ(z->pty->RowText(4).substr(0, 3), "^C ");
+  EXPECT_EQ(z->pty->Cursor(), (CellPos{1, 5}));
+  EXPECT_EQ(z->pty->Modes(), z->Before());
 }
 
 // The refusal of a session with no controlling terminal: what happened,
@@ -81,8 +88,7 @@ const std::vector<std::string> kNoControllingTerminal = {"no controlling termina
 
 // A terminal zel cannot use: status 1, a message that says why (and what
 // to do), and the terminal's modes untouched.
-TEST(Terminal, RefusesATerminalItCannotUse) {
-  REQUIRE_ZEL(path);
+TEST_F(Zel, RefusesATerminalItCannotUse) {
   const SecondPty other;
   struct Refusal {
     const char* what;
@@ -92,26 +98,30 @@ TEST(Terminal, RefusesATerminalItCannotUse) {
     std::vector<std::string> message;  // parts of it
   };
   const Refusal refusals[] = {
-      {"smaller than 80x25", *path, {}, PtyOptions{.cols = 79, .rows = 25}, {"80x25", "79x25"}},
+      {"smaller than 80x25", zel_path, {}, PtyOptions{.cols = 79, .rows = 25}, {"80x25", "79x25"}},
       // sshd's forced command, when the client asked for a command of its
       // own (mosh's bootstrap, scp): nobody would read the screen.
       {"an ssh session that asked for a command",
-       *path,
+       zel_path,
        {},
        PtyOptions{.environment = {"SSH_ORIGINAL_COMMAND=mosh-server new"}},
        {"runs no commands", "ssh USER@HOST, with no command"}},
       // A serial line or an unsized pty.
-      {"no size", "/bin/sh", {"-c", "stty rows 0 cols 0; exec \"$0\"", *path}, {}, {"no size", "stty rows 25 cols 80"}},
+      {"no size",
+       "/bin/sh",
+       {"-c", "stty rows 0 cols 0; exec \"$0\"", zel_path},
+       {},
+       {"no size", "stty rows 25 cols 80"}},
       // A session without a controlling terminal, reading the shell's: keys
       // would go to one or the other. su and runuser with -c start the
       // command so, in a session of its own; the ways that keep it on a
       // terminal of its own are named.
-      {"under setsid, as su -c starts a command", "setsid", {"-w", *path}, {}, kNoControllingTerminal},
+      {"under setsid, as su -c starts a command", "setsid", {"-w", zel_path}, {}, kNoControllingTerminal},
       // A session whose controlling terminal is the pty under test, with
       // zel's standard input and output a terminal of another session's.
       {"reading another terminal than its session's",
        "/bin/sh",
-       {"-c", "exec \"$0\" <\"$1\" >\"$1\"", *path, other.slave_path},
+       {"-c", "exec \"$0\" <\"$1\" >\"$1\"", zel_path, other.slave_path},
        {},
        {"standard input is not the controlling terminal of zel's session", "on its own terminal"}},
   };
@@ -133,8 +143,7 @@ TEST(Terminal, RefusesATerminalItCannotUse) {
 // What the refusal under su -c names, as root runs it for another account:
 // su and runuser with -c are refused so, and the ways around it each give
 // the reader on the terminal.
-TEST(Terminal, SuDashCIsRefusedAndTheWaysAroundItWork) {
-  REQUIRE_ZEL(path);
+TEST_F(Zel, SuDashCIsRefusedAndTheWaysAroundItWork) {
   if (geteuid() != 0) GTEST_SKIP() << "su and runuser to another account need root";
   const std::string account = "nobody";
   // A copy the account can run: the build tree may be closed to it (a
@@ -143,7 +152,7 @@ TEST(Terminal, SuDashCIsRefusedAndTheWaysAroundItWork) {
   ASSERT_FALSE(dir.path.empty());
   const std::string zel = dir.path + "/zel";
   namespace fs = std::filesystem;
-  fs::copy_file(*path, zel);
+  fs::copy_file(zel_path, zel);
   fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
   const std::string shell_command = "exec " + zel;
@@ -179,16 +188,15 @@ TEST(Terminal, SuDashCIsRefusedAndTheWaysAroundItWork) {
 // The walkthrough, every page of every article, read through in the real
 // terminal a step at a time, against the virtual console at the same point;
 // its last step, Esc, ends it.
-TEST(Terminal, EveryPageOfEveryArticle) {
-  START_ZEL(z);
+TEST_F(Terminal, EveryPageOfEveryArticle) {
   for (std::size_t step = 0; step + 1 < test::kWalkthrough.size(); ++step) {
     SCOPED_TRACE(testing::Message() << "step " << step);
-    Press(z, test::KeyBytes(test::kWalkthrough[step].keys));
-    EXPECT_TRUE(z.Shows());
+    Press(*z, test::KeyBytes(test::kWalkthrough[step].keys));
+    EXPECT_TRUE(z->Shows());
   }
-  ASSERT_TRUE(z.pty->Send(test::KeyBytes(test::kWalkthrough.back().keys)));
-  EXPECT_EQ(z.pty->WaitExit(), 0);
-  EXPECT_EQ(z.pty->Modes(), z.Before());
+  ASSERT_TRUE(z->pty->Send(test::KeyBytes(test::kWalkthrough.back().keys)));
+  EXPECT_EQ(z->pty->WaitExit(), 0);
+  EXPECT_EQ(z->pty->Modes(), z->Before());
 }
 
 // --- Keys at the menu as terminals and links deliver them -------------------
@@ -196,9 +204,10 @@ TEST(Terminal, EveryPageOfEveryArticle) {
 // A slow link: the arrow's Esc alone, the rest 70 ms later. The reader
 // waits 100 ms after an Esc, so this is Right, not Esc then "[C". (A try
 // whose pause the machine stretched near the wait is run again.)
-TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
+TEST_F(Zel, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    START_ZEL(z);
+    ZelSession z(zel_path);
+    ASSERT_TRUE(z.Reach(""));
     ASSERT_TRUE(z.pty->Send("\x1b"));
     const auto sent = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(70));
@@ -222,8 +231,7 @@ TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
 // status replies to an earlier program's queries, mouse reports), one after
 // another at the menu: none ends the reader, and each leaves the screen the
 // virtual console shows.
-TEST(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
-  START_ZEL(z);
+TEST_F(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
   const char* const keys[] = {
       "\x1bx",                             // Alt-x: highlights News, as any other key
       "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC replies, ended by ST and by BEL
@@ -235,14 +243,14 @@ TEST(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
   };
   for (const char* k : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(k)));
-    Press(z, k);
-    EXPECT_EQ(z.pty->WaitExit(0), std::nullopt) << "the reader ended";
-    EXPECT_TRUE(z.Shows());
+    Press(*z, k);
+    EXPECT_EQ(z->pty->WaitExit(0), std::nullopt) << "the reader ended";
+    EXPECT_TRUE(z->Shows());
   }
-  EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
-  ASSERT_TRUE(z.pty->Send("\x1b"));
-  EXPECT_EQ(z.pty->WaitExit(), 0);
-  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_EQ(z->pty->Fg(18, 2), 4) << "Hacking Internet is red";
+  ASSERT_TRUE(z->pty->Send("\x1b"));
+  EXPECT_EQ(z->pty->WaitExit(), 0);
+  EXPECT_EQ(z->pty->Modes(), z->Before());
 }
 
 }  // namespace

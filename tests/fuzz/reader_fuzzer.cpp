@@ -14,7 +14,7 @@
 
 #include "reader/reader.hpp"
 #include "scripted_terminal.hpp"
-#include "terminal_stream.hpp"
+#include "support/terminal_stream.hpp"
 
 namespace zel::fuzz {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "console/console.hpp"
 #include "console/keys.hpp"
+#include "support/watched_terminal.hpp"
 #include "terminal/virtual_terminal.hpp"
-#include "watched_terminal.hpp"
 
 namespace zel::fuzz {
 

@@ -1,4 +1,4 @@
-#include "cell_pixels.hpp"
+#include "support/cell_pixels.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <set>
 
 #include "console/cp437.hpp"
-#include "utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace zel::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "cell_pixels.hpp"
+#include "support/cell_pixels.hpp"
 
 namespace zel::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console_fixture.hpp"
+#include "support/console_fixture.hpp"
 
 #include <cstdlib>
 #include <fstream>

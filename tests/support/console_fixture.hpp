@@ -10,8 +10,8 @@
 
 #include "console/console.hpp"
 #include "console/renderer.hpp"
-#include "key_bytes.hpp"
-#include "run_program.hpp"
+#include "support/key_bytes.hpp"
+#include "support/run_program.hpp"
 #include "terminal/virtual_terminal.hpp"
 
 namespace zel::test {

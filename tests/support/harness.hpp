@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "proc.hpp"  // ReadFile
+#include "support/proc.hpp"  // ReadFile
 
 namespace zel::test {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/renderer.hpp"
-#include "seen_screen.hpp"
-#include "utf8.hpp"
+#include "support/seen_screen.hpp"
+#include "support/utf8.hpp"
 
 namespace zel::test {
 

@@ -1,4 +1,4 @@
-#include "proc.hpp"
+#include "support/proc.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "processes.hpp"
+#include "support/processes.hpp"
 
-#include "environment.hpp"
+#include "support/environment.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

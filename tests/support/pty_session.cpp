@@ -1,4 +1,4 @@
-#include "pty_session.hpp"
+#include "support/pty_session.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,7 +25,7 @@ extern "C" {  // glibc 2.36's header declares pidfd_open without C linkage for C
 #include <stdexcept>
 #include <system_error>
 
-#include "environment.hpp"
+#include "support/environment.hpp"
 
 namespace zel::test {
 namespace {

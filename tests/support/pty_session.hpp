@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "seen_screen.hpp"
-#include "utf8.hpp"
-#include "vterm_screen.hpp"
+#include "support/seen_screen.hpp"
+#include "support/utf8.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace zel::test {
 

@@ -1,4 +1,4 @@
-#include "screen_shot.hpp"
+#include "support/screen_shot.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "reader/reader.hpp"
-#include "run_program.hpp"
+#include "support/run_program.hpp"
 
 namespace zel::test {
 

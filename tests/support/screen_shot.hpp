@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/renderer.hpp"
-#include "key_bytes.hpp"
+#include "support/key_bytes.hpp"
 
 namespace zel::test {
 

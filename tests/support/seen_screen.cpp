@@ -1,11 +1,11 @@
-#include "seen_screen.hpp"
+#include "support/seen_screen.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "console/cp437.hpp"
-#include "console_fixture.hpp"
-#include "utf8.hpp"
+#include "support/console_fixture.hpp"
+#include "support/utf8.hpp"
 
 namespace zel::test {
 namespace {

@@ -1,11 +1,11 @@
-#include "sgr_screen.hpp"
+#include "support/sgr_screen.hpp"
 
 #include <cctype>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace zel::test {
 namespace {

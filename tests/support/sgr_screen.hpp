@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "seen_screen.hpp"
+#include "support/seen_screen.hpp"
 
 namespace zel::test {
 

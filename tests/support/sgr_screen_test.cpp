@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "sgr_screen.hpp"
+#include "support/sgr_screen.hpp"
 
 namespace zel::test {
 namespace {

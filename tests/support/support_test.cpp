@@ -8,13 +8,13 @@
 #include <string>
 
 #include "console/cp437.hpp"
-#include "console_fixture.hpp"
-#include "environment.hpp"
 #include "reader/reader.hpp"
-#include "seen_screen.hpp"
-#include "utf8.hpp"
-#include "virtual_console.hpp"
-#include "vterm_screen.hpp"
+#include "support/console_fixture.hpp"
+#include "support/environment.hpp"
+#include "support/seen_screen.hpp"
+#include "support/utf8.hpp"
+#include "support/virtual_console.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace zel::test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "screen_shot.hpp"
-#include "seen_screen.hpp"
+#include "support/screen_shot.hpp"
+#include "support/seen_screen.hpp"
 
 namespace zel::test {
 

@@ -1,11 +1,11 @@
-#include "vterm_screen.hpp"
+#include "support/vterm_screen.hpp"
 
 #include <vterm.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace zel::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "seen_screen.hpp"
+#include "support/seen_screen.hpp"
 
 struct VTerm;
 struct VTermScreen;

@@ -1,4 +1,4 @@
-#include "walkthrough.hpp"
+#include "support/walkthrough.hpp"
 
 #include <algorithm>
 

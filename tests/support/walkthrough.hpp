@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "content/issue.hpp"
-#include "key_bytes.hpp"
+#include "support/key_bytes.hpp"
 #include "terminal/virtual_terminal.hpp"
 
 namespace zel::test {

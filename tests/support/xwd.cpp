@@ -1,4 +1,4 @@
-#include "xwd.hpp"
+#include "support/xwd.hpp"
 
 namespace zel::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "xwd.hpp"
+#include "support/xwd.hpp"
 
 namespace zel::test {
 namespace {

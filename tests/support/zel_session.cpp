@@ -1,9 +1,9 @@
-#include "zel_session.hpp"
+#include "support/zel_session.hpp"
 
 #include <pty.h>
 #include <unistd.h>
 
-#include "terminal_stream.hpp"
+#include "support/terminal_stream.hpp"
 
 namespace zel::test {
 

@@ -12,16 +12,25 @@
 #include <string_view>
 #include <vector>
 
-#include "pty_session.hpp"
-#include "virtual_console.hpp"
+#include "support/pty_session.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zel::test {
 
-// The built zel (ZEL_BUILT_BINARY, given to a test that runs it) as `path`,
-// or the test is skipped.
-#define REQUIRE_ZEL(path)                                                             \
-  const std::optional<std::string> path = ::zel::test::FindProgram(ZEL_BUILT_BINARY); \
-  if (!path) GTEST_SKIP() << "zel is not built at " << ZEL_BUILT_BINARY
+#ifdef ZEL_BUILT_BINARY
+// A test of the built zel (ZEL_BUILT_BINARY, given to a program that runs
+// it), found at `zel_path`, or the test is skipped.
+class BuiltZel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::optional<std::string> found = FindProgram(ZEL_BUILT_BINARY);
+    if (!found) GTEST_SKIP() << "zel is not built at " << ZEL_BUILT_BINARY;
+    zel_path = *found;
+  }
+
+  std::string zel_path;
+};
+#endif
 
 // A fresh pty's modes, as the kernel sets them.
 termios FreshModes();

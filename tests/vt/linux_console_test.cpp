@@ -34,12 +34,12 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "harness.hpp"
-#include "key_bytes.hpp"
-#include "processes.hpp"
-#include "pty_session.hpp"
-#include "virtual_console.hpp"
-#include "walkthrough.hpp"
+#include "support/harness.hpp"
+#include "support/key_bytes.hpp"
+#include "support/processes.hpp"
+#include "support/pty_session.hpp"
+#include "support/virtual_console.hpp"
+#include "support/walkthrough.hpp"
 
 extern char** environ;
 
@@ -459,18 +459,26 @@ bool Strict() {
   return ci != nullptr && *ci != '\0' && std::string_view(ci) != "false";
 }
 
-// Under CI a missing part fails the test; elsewhere it skips it.
-#define REQUIRE(condition, why)  \
-  if (!(condition)) {            \
-    if (Strict()) FAIL() << why; \
-    GTEST_SKIP() << why;         \
+// The guest, booted once for the suite, as `machine`. Under CI a missing
+// part fails each test; elsewhere it skips it.
+class LinuxConsole : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { guest = &TheGuest(); }
+
+  void SetUp() override {
+    if (!guest->missing.empty()) {
+      if (Strict()) FAIL() << guest->missing;
+      GTEST_SKIP() << guest->missing;
+    }
+    ASSERT_TRUE(guest->machine) << guest->failed;
+    machine = guest->machine.get();
   }
 
-TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
-  const Guest& guest = TheGuest();
-  REQUIRE(guest.missing.empty(), guest.missing);
-  ASSERT_TRUE(guest.machine) << guest.failed;
-  Machine* const machine = guest.machine.get();
+  static inline const Guest* guest = nullptr;
+  Machine* machine = nullptr;
+};
+
+TEST_F(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
   // vgacon: the VGA's own text mode, as on a PC booted without a framebuffer.
   ASSERT_NE(machine->ConsoleDrivers().find("VGA+"), std::string::npos) << machine->ConsoleDrivers();
   ASSERT_TRUE(machine->StartZel());
@@ -500,11 +508,7 @@ TEST(LinuxConsole, WalkthroughOnTty1ShowsTheVirtualConsole) {
 // its 8-bit character set (ESC % @, as unicode_stop or a binary cat leaves
 // it) or with the application keypad on (ESC =): zel runs afresh for each,
 // every screen on the way is exact, and the break ends it as Ctrl-C does.
-TEST(LinuxConsole, CtrlPauseIsCtrlBreakAtEveryWaitWhateverAnEarlierProgramLeft) {
-  const Guest& guest = TheGuest();
-  REQUIRE(guest.missing.empty(), guest.missing);
-  ASSERT_TRUE(guest.machine) << guest.failed;
-  Machine& machine = *guest.machine;
+TEST_F(LinuxConsole, CtrlPauseIsCtrlBreakAtEveryWaitWhateverAnEarlierProgramLeft) {
   using Chords = std::vector<std::vector<std::string>>;
   const struct {
     const char* wait;
@@ -524,25 +528,25 @@ TEST(LinuxConsole, CtrlPauseIsCtrlBreakAtEveryWaitWhateverAnEarlierProgramLeft) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.wait << ", left " << c.left);
-    ASSERT_TRUE(machine.StartZel(c.left));
+    ASSERT_TRUE(machine->StartZel(c.left));
     // Keys wait for the title screen: before raw mode the console would echo them.
-    EXPECT_EQ(AwaitScreen(machine, test::VirtualConsoleAfter(""), kFirstScreenTimeoutMs), "");
-    for (const auto& chord : c.presses) ASSERT_TRUE(machine.Chord(chord)) << "qemu took no key";
-    EXPECT_EQ(AwaitScreen(machine, test::VirtualConsoleAfter(c.keys), kScreenTimeoutMs), "");
-    ASSERT_TRUE(machine.Chord({"ctrl", "pause"})) << "qemu took no key";
+    EXPECT_EQ(AwaitScreen(*machine, test::VirtualConsoleAfter(""), kFirstScreenTimeoutMs), "");
+    for (const auto& chord : c.presses) ASSERT_TRUE(machine->Chord(chord)) << "qemu took no key";
+    EXPECT_EQ(AwaitScreen(*machine, test::VirtualConsoleAfter(c.keys), kScreenTimeoutMs), "");
+    ASSERT_TRUE(machine->Chord({"ctrl", "pause"})) << "qemu took no key";
     std::vector<Stroke> then_break = c.keys;
     then_break.push_back({Stroke::Text, test::kCtrlCBytes});
     const Shot broken = test::VirtualConsoleAfter(then_break);
     ASSERT_EQ(broken.exit_status, kBreakStatus);
-    EXPECT_EQ(AwaitScreen(machine, broken, kScreenTimeoutMs), "");
+    EXPECT_EQ(AwaitScreen(*machine, broken, kScreenTimeoutMs), "");
     std::optional<int> status;
-    EXPECT_TRUE(WaitUntil([&] { return (status = machine.ExitStatus()).has_value(); }, 10000, 50))
+    EXPECT_TRUE(WaitUntil([&] { return (status = machine->ExitStatus()).has_value(); }, 10000, 50))
         << "zel did not end after Ctrl+Pause";
     EXPECT_EQ(status, kBreakStatus);
     // The console's character set as zel found it: a two-byte "é" written at
     // the left edge takes two cells in the 8-bit set, one in UTF-8.
-    ASSERT_TRUE(machine.Write("\\r\\0303\\0251"));
-    const auto after = machine.ReadScreen();
+    ASSERT_TRUE(machine->Write("\\r\\0303\\0251"));
+    const auto after = machine->ReadScreen();
     ASSERT_TRUE(after);
     const bool eight_bit = std::string_view(c.left).starts_with("\\033%@");
     EXPECT_EQ(after->cursor_x, eight_bit ? 3 : 2) << (eight_bit ? "the 8-bit set given back" : "UTF-8 as found");

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "cell_pixels.hpp"
 #include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
-#include "screen_shot.hpp"
-#include "seen_screen.hpp"
-#include "virtual_console.hpp"
-#include "walkthrough.hpp"
+#include "support/cell_pixels.hpp"
+#include "support/screen_shot.hpp"
+#include "support/seen_screen.hpp"
+#include "support/virtual_console.hpp"
+#include "support/walkthrough.hpp"
 
 namespace zel::test {
 namespace {

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "cell_pixels.hpp"
 #include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
 #include "content/issue.hpp"
 #include "export/export.hpp"
-#include "harness.hpp"
-#include "processes.hpp"
-#include "screen_shot.hpp"
-#include "utf8.hpp"
-#include "walkthrough.hpp"
-#include "zel_session.hpp"
+#include "support/cell_pixels.hpp"
+#include "support/harness.hpp"
+#include "support/processes.hpp"
+#include "support/screen_shot.hpp"
+#include "support/utf8.hpp"
+#include "support/walkthrough.hpp"
+#include "support/zel_session.hpp"
 
 namespace zel::test {
 namespace {
@@ -113,7 +113,7 @@ struct Exported {
   std::string folder = dir.path + "/issue";
   Result result;
 };
-const Exported& Export() {
+const Exported& TheExport() {
   static const Exported* exported = [] {
     auto* e = new Exported;
     const auto zel = FindProgram(ZEL_BUILT_BINARY);
@@ -123,18 +123,39 @@ const Exported& Export() {
   return *exported;
 }
 
-#define REQUIRE_EXPORT(e)                        \
-  REQUIRE_ZEL(zel_path);                         \
-  const Exported& e = Export();                  \
-  ASSERT_EQ(e.result.status, 0) << e.result.out; \
-  ASSERT_EQ(e.result.out, "") << "a successful export says nothing"
+// The tests of zel's command line: skipped where zel is not built.
+using CommandLine = test::BuiltZel;
+using Refusal = test::BuiltZel;
 
-#define REQUIRE_PROGRAM(name)                   \
-  const std::string name##_path = Which(#name); \
-  if (name##_path.empty()) GTEST_SKIP() << #name " is not installed"
+// zel --export, once for the whole program, as `e`: skipped where zel is
+// not built, failed where the export failed.
+class Export : public test::BuiltZel {
+ protected:
+  void SetUp() override {
+    BuiltZel::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(e.result.status, 0) << e.result.out;
+    ASSERT_EQ(e.result.out, "") << "a successful export says nothing";
+  }
 
-TEST(Export, WritesEveryFileAndNothingElse) {
-  REQUIRE_EXPORT(e);
+  const Exported& e = TheExport();
+};
+
+// The export drawn or read by ansilove, found at `ansilove_path`, or the
+// test is skipped.
+class ReadByAnsilove : public Export {
+ protected:
+  void SetUp() override {
+    Export::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ansilove_path = Which("ansilove");
+    if (ansilove_path.empty()) GTEST_SKIP() << "ansilove is not installed";
+  }
+
+  std::string ansilove_path;
+};
+
+TEST_F(Export, WritesEveryFileAndNothingElse) {
   EXPECT_EQ(FilesIn(e.folder), ExpectedFiles());
   std::vector<std::string> screens = {"issue.txt"};
   for (const auto& [stem, shot] : WalkthroughScreens()) screens.push_back(stem + ".ans");
@@ -143,7 +164,7 @@ TEST(Export, WritesEveryFileAndNothingElse) {
   EXPECT_EQ(screens, ExpectedFiles()) << "the walkthrough reaches every screen of the export";
   // Again into the folder it made: every file replaced, the same bytes.
   const std::string first = ReadFile(e.folder + "/title.ans");
-  const Result again = test::Run({*zel_path, "--export=" + e.folder});
+  const Result again = test::Run({zel_path, "--export=" + e.folder});
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(FilesIn(e.folder), ExpectedFiles());
   EXPECT_EQ(ReadFile(e.folder + "/title.ans"), first);
@@ -154,9 +175,7 @@ TEST(Export, WritesEveryFileAndNothingElse) {
 // blank to its background, a block to its rectangle and a letter to its two
 // colours; on top of that one glyph is drawn the same wherever it stands,
 // and two glyphs never alike, so each cell shows the glyph it should.
-TEST(Export, AnsiloveDrawsEachFileAsTheReaderShowsIt) {
-  REQUIRE_EXPORT(e);
-  REQUIRE_PROGRAM(ansilove);
+TEST_F(ReadByAnsilove, AnsiloveDrawsEachFileAsTheReaderShowsIt) {
   std::map<std::uint8_t, std::vector<bool>> shapes;
   std::map<std::vector<bool>, std::uint8_t> glyph_of_shape;
   for (const auto& [stem, shot] : WalkthroughScreens()) {
@@ -221,9 +240,7 @@ unsigned Number(const std::string& bytes, std::size_t at, int size) {
   return value;
 }
 
-TEST(Export, SauceRecordsReadBackAsWritten) {
-  REQUIRE_EXPORT(e);
-  REQUIRE_PROGRAM(ansilove);
+TEST_F(ReadByAnsilove, SauceRecordsReadBackAsWritten) {
   for (const auto& [stem, shot] : WalkthroughScreens()) {
     SCOPED_TRACE(stem + ".ans");
     const std::string path = e.folder + "/" + stem + ".ans";
@@ -270,8 +287,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(Export, TextHoldsEveryPagesRowsInOrder) {
-  REQUIRE_EXPORT(e);
+TEST_F(Export, TextHoldsEveryPagesRowsInOrder) {
   const auto& screens = WalkthroughScreens();
   std::string issue = RowText(screens.at("title").cells, 23, true) + "\n\n";
   for (std::size_t a = 0; a < kArticles; ++a) {
@@ -293,9 +309,8 @@ TEST(Export, TextHoldsEveryPagesRowsInOrder) {
   EXPECT_EQ(ReadFile(e.folder + "/issue.txt"), issue);
 }
 
-TEST(CommandLine, TextIsIssueTxtOnAPipe) {
-  REQUIRE_EXPORT(e);
-  const Result text = test::Run({*zel_path, "--text"});
+TEST_F(Export, TextIsIssueTxtOnAPipe) {
+  const Result text = test::Run({zel_path, "--text"});
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(text.out, ReadFile(e.folder + "/issue.txt"));
 }
@@ -315,13 +330,12 @@ Said RunApart(const std::string& zel, const std::vector<std::string>& args) {
   return {out.status, out.out, err.out};
 }
 
-TEST(CommandLine, HelpVersionAndRefusals) {
-  REQUIRE_ZEL(zel);
-  const Said help = RunApart(*zel, {"--help"});
+TEST_F(CommandLine, HelpVersionAndRefusals) {
+  const Said help = RunApart(zel_path, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: zel [--text | --export DIR | --help | --version]\n", 0), 0U) << help.out;
   EXPECT_EQ(help.err, "");
-  const Said version = RunApart(*zel, {"--version"});
+  const Said version = RunApart(zel_path, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "zel " ZEL_VERSION "\n");
   EXPECT_EQ(version.err, "");
@@ -333,7 +347,7 @@ TEST(CommandLine, HelpVersionAndRefusals) {
   // clang-format on
   for (const auto& args : refused) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const Said said = RunApart(*zel, args);
+    const Said said = RunApart(zel_path, args);
     EXPECT_EQ(said.status, 2);
     EXPECT_EQ(said.out, "");
     EXPECT_EQ(said.err, help.out) << "the usage, on standard error";
@@ -343,7 +357,7 @@ TEST(CommandLine, HelpVersionAndRefusals) {
   const TempDir dir("zel-shell");
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-c", "--export " + dir.path + "/out"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const Said reader = RunApart(*zel, args);
+    const Said reader = RunApart(zel_path, args);
     EXPECT_EQ(reader.status, 1);
     EXPECT_EQ(reader.out, "");
     EXPECT_NE(reader.err.find("terminal"), std::string::npos) << reader.err;
@@ -351,16 +365,14 @@ TEST(CommandLine, HelpVersionAndRefusals) {
   EXPECT_FALSE(fs::exists(dir.path + "/out"));
 }
 
-TEST(CommandLine, TextToAFullDevice) {
-  REQUIRE_ZEL(zel);
+TEST_F(CommandLine, TextToAFullDevice) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  const Result full = test::Run({"sh", "-c", "exec \"$0\" --text >/dev/full", *zel});
+  const Result full = test::Run({"sh", "-c", "exec \"$0\" --text >/dev/full", zel_path});
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.out, "zel: cannot write the standard output: No space left on device\n");
 }
 
-TEST(Refusal, FoldersThatCannotBeMade) {
-  REQUIRE_ZEL(zel);
+TEST_F(Refusal, FoldersThatCannotBeMade) {
   const TempDir dir("zel-refusal");
   const std::string file = dir.path + "/file";
   std::FILE* f = std::fopen(file.c_str(), "w");
@@ -373,7 +385,7 @@ TEST(Refusal, FoldersThatCannotBeMade) {
   };
   // clang-format on
   for (const auto& c : cases) {
-    const Result result = test::Run({*zel, "--export", c.folder});
+    const Result result = test::Run({zel_path, "--export", c.folder});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, c.message);
   }
@@ -396,15 +408,14 @@ constexpr std::string_view kLeftBehind =
     "  case $f in .|..|'*'|'.*') ;; *) if cmp -s \"$f\" \"$3/$f\"; then echo \"whole $f\"; else echo \"partial $f\"; fi;; esac\n"
     "done\n";
 
-TEST(Refusal, ReadOnlyFolderAndFullDisk) {
-  REQUIRE_EXPORT(e);
+TEST_F(Export, ReadOnlyFolderAndFullDisk) {
   const TempDir dir("zel-refusal");
   // A read-only file system: its folder cannot be made, nor written when it is there.
   const std::optional<Result> read_only = InOwnMounts(
       "mount -t tmpfs -o size=1m tmpfs \"$1\" && mkdir \"$1/out\" && mount -o remount,ro \"$1\" || exit 99\n"
       "\"$2\" --export \"$1/new\" 2>&1; \"$2\" --export \"$1/out\" 2>&1; " +
           std::string(kLeftBehind),
-      dir.path, *zel_path, e.folder);
+      dir.path, zel_path, e.folder);
   if (!read_only) GTEST_SKIP() << "needs root and a mount namespace of its own (unshare -m)";
   EXPECT_EQ(read_only->out, "zel: cannot make the folder " + dir.path +
                                 "/new: Read-only file system\n"
@@ -418,7 +429,7 @@ TEST(Refusal, ReadOnlyFolderAndFullDisk) {
       "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 99\n"
       "\"$2\" --export \"$1/out\" 2>&1; " +
           std::string(kLeftBehind),
-      dir.path, *zel_path, e.folder);
+      dir.path, zel_path, e.folder);
   ASSERT_TRUE(full);
   EXPECT_NE(full->out.find(": No space left on device\nstatus 1\n"), std::string::npos) << full->out;
   EXPECT_NE(full->out.find("zel: cannot write " + dir.path + "/out/"), std::string::npos) << full->out;
@@ -428,7 +439,7 @@ TEST(Refusal, ReadOnlyFolderAndFullDisk) {
 
 // What no screen of the reader has: a blinking cell is blink (SGR 5) with
 // no iCE flag, and a file that does not fit its buffer says so.
-TEST(Export, BlinkAndAFullBuffer) {
+TEST(AnsiFormat, BlinkAndAFullBuffer) {
   Screen screen{};
   for (auto& row : screen) std::fill(std::begin(row), std::end(row), Cell{' ', 0x07});
   screen[0][1] = {'A', 0x8C};  // light red on black, blinking
@@ -445,9 +456,7 @@ TEST(Export, BlinkAndAFullBuffer) {
 }
 
 // The picture of title.ans in the documentation is ansilove's of it now.
-TEST(Export, DocumentedPictureIsAnsilovesTitle) {
-  REQUIRE_EXPORT(e);
-  REQUIRE_PROGRAM(ansilove);
+TEST_F(ReadByAnsilove, DocumentedPictureIsAnsilovesTitle) {
   const std::string png = e.dir.path + "/title-doc.png";
   ASSERT_EQ(test::Run({ansilove_path, "-q", "-o", png, e.folder + "/title.ans"}).status, 0);
   const std::optional<Image> now = ReadPng(png), documented = ReadPng(ZEL_TITLE_PICTURE);

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "harness.hpp"
 #include "picture.hpp"
-#include "walkthrough.hpp"
+#include "support/harness.hpp"
+#include "support/walkthrough.hpp"
 
 namespace zel::picture {
 namespace {

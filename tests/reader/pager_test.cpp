@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console_fixture.hpp"
 #include "content/issue.hpp"
 #include "reader/pager.hpp"
+#include "support/console_fixture.hpp"
 
 namespace zel::test {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console_fixture.hpp"
 #include "reader/reader.hpp"
-#include "terminal_stream.hpp"
-#include "walkthrough.hpp"
-#include "watched_terminal.hpp"
+#include "support/console_fixture.hpp"
+#include "support/terminal_stream.hpp"
+#include "support/walkthrough.hpp"
+#include "support/watched_terminal.hpp"
 
 namespace zel::test {
 namespace {

@@ -1,7 +1,9 @@
-// The line editor's echo across the wrap: erasing steps back over it to the
-// row above, erasing all clears every row the line took and leaves the
-// cursor where the line began (where it now begins, when the echo on the
-// page window's last row scrolled it up), and restoring echoes from there.
+// The line editor: what each editing key does to the line and its echo,
+// the longest line, code page 437 from UTF-8, and the echo across the wrap:
+// erasing steps back over it to the row above, erasing all clears every row
+// the line took and leaves the cursor where the line began (where it now
+// begins, when the echo on the page window's last row scrolled it up), and
+// restoring echoes from there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,7 @@
 #include <vector>
 
 #include "console/keys.hpp"
-#include "console_fixture.hpp"
+#include "support/console_fixture.hpp"
 
 namespace zel::test {
 namespace {
@@ -153,6 +155,75 @@ TEST(LineEditor, EnterAfterErasingEndsBelowWhatIsLeft) {
   EXPECT_EQ(RowText(fixture.console(), 16), Typed(79));
   EXPECT_EQ(RowText(fixture.console(), 17), "");
   EXPECT_EQ(std::pair(fixture.console().cursor_x, fixture.console().cursor_y), std::pair(1, 17));
+}
+
+struct EditCase {
+  const char* name;
+  std::vector<std::string> input;  // bursts, as ConsoleFixture::TypeBursts types them
+  std::string row4, row5;
+  int cursor_y;
+};
+
+TEST(ReadLine, EditsEchoesAndEndsWithEnter) {
+  const EditCase cases[] = {
+      {"plain", {"hello\r"}, "hello", "", 5},
+      {"backspace", {"hello\b\b\r"}, "hel", "", 5},
+      {"delete key is backspace", {"hello\x7f\r"}, "hell", "", 5},
+      {"ctrl-s erases one", {"hello\x13\r"}, "hell", "", 5},
+      {"esc erases all", {"hello", std::string(kEscBytes), "x\r"}, "x", "", 5},
+      {"ctrl-a erases all", {"hello\x01x\r"}, "x", "", 5},
+      {"ctrl-d restores one", {"hello\b\b\x04\r"}, "hell", "", 5},
+      {"ctrl-f restores all", {"hello\b\b\b\x06\r"}, "hello", "", 5},
+      {"restore after an overtype", {"hello\b\bp\x06\r"}, "helpo", "", 5},
+      {"nothing to restore", {"ab\x04\x06\r"}, "ab", "", 5},
+      {"backspace on an empty line", {"\b\b\x13x\r"}, "x", "", 5},
+      {"extended keys are ignored",
+       {"ab\x1b[D\x1b[3~\x1bOPc\r"},
+       "ab"
+       "c",
+       "",
+       5},
+      {"other control codes are ignored", {"a\x1a\x02\t\x7\x0b\x10z\r"}, "az", "", 5},
+      {"at most 126 characters", {std::string(200, 'a') + "\r"}, std::string(80, 'a'), std::string(46, 'a'), 6},
+      {"code page 437 from UTF-8", {"caf\xc3\xa9\r"}, "caf\x82", "", 5},
+  };
+  for (const EditCase& ec : cases) {
+    SCOPED_TRACE(ec.name);
+    ConsoleFixture fixture;
+    SetWindow(fixture.console(), 1, 4, 80, 25);
+    fixture.TypeBursts(ec.input);
+    EXPECT_EQ(RunProgram([&] { ReadLine(fixture.console()); }), ExitedWith(-1));
+    EXPECT_EQ(RowText(fixture.console(), 4), ec.row4);
+    EXPECT_EQ(RowText(fixture.console(), 5), ec.row5);
+    EXPECT_EQ(fixture.console().cursor_x, 1);
+    EXPECT_EQ(fixture.console().cursor_y, ec.cursor_y);
+    EXPECT_LE(fixture.console().line.length, kLineCapacity);
+  }
+}
+
+TEST(ReadLine, CtrlFBringsBackThePreviousLine) {
+  ConsoleFixture fixture;
+  SetWindow(fixture.console(), 1, 4, 80, 25);
+  fixture.Type("hello\r\x06!\r");
+  EXPECT_EQ(RunProgram([&] {
+              ReadLine(fixture.console());
+              ReadLine(fixture.console());
+            }),
+            ExitedWith(-1));
+  EXPECT_EQ(RowText(fixture.console(), 5), "hello!");
+}
+
+TEST(ReadLine, EchoWrapsAndScrollsInsideTheWindow) {
+  ConsoleFixture fixture;
+  SetWindow(fixture.console(), 1, 4, 80, 25);
+  MoveCursor(fixture.console(), 1, 22);
+  fixture.Type(std::string(100, 'e') + "\r");
+  EXPECT_EQ(RunProgram([&] { ReadLine(fixture.console()); }), ExitedWith(-1));
+  EXPECT_EQ(RowText(fixture.console(), 23), std::string(80, 'e'));
+  EXPECT_EQ(RowText(fixture.console(), 24), std::string(20, 'e'));
+  EXPECT_EQ(RowText(fixture.console(), 25), "");
+  EXPECT_EQ(RowText(fixture.console(), 3), "");  // the window scrolled, not the screen
+  EXPECT_EQ(fixture.console().cursor_y, 25);
 }
 
 }  // namespace

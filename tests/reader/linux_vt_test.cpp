@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "console_fixture.hpp"
-#include "linux_vt.hpp"
 #include "reader/reader.hpp"
-#include "walkthrough.hpp"
-#include "watched_terminal.hpp"
+#include "support/console_fixture.hpp"
+#include "support/linux_vt.hpp"
+#include "support/walkthrough.hpp"
+#include "support/watched_terminal.hpp"
 
 namespace zel::test {
 namespace {

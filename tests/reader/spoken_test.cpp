@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console_fixture.hpp"
 #include "reader/reader.hpp"
-#include "walkthrough.hpp"
+#include "support/console_fixture.hpp"
+#include "support/walkthrough.hpp"
 
 namespace zel::test {
 namespace {

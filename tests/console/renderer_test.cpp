@@ -12,9 +12,9 @@
 
 #include "console/cp437.hpp"
 #include "console/renderer.hpp"
-#include "linux_vt.hpp"
-#include "seen_screen.hpp"
-#include "vterm_screen.hpp"
+#include "support/linux_vt.hpp"
+#include "support/seen_screen.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace zel {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "console_fixture.hpp"
 #include "content/issue.hpp"
 #include "reader/menu.hpp"
 #include "reader/pager.hpp"
 #include "reader/reader.hpp"
+#include "support/console_fixture.hpp"
 
 namespace zel::test {
 namespace {
