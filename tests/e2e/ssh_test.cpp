@@ -127,17 +127,8 @@ struct Reader {
   pid_t Zel() const { return ZelOfClient(server, pty->Pid()); }
 };
 
-// The three kinds of wait, and the keys that lead there from the start
-// along the walkthrough.
-struct Wait {
-  const char* name;
-  std::vector<Stroke> keys;
-};
-const Wait kWaits[] = {
-    {"menu", test::KeysOfSteps(1)},                                               // a highlight moved
-    {"page break", test::KeysOfSteps(test::FirstStepAt(test::Wait::PageBreak))},  // "Hacking Internet", its first page
-    {"end wait", test::KeysOfSteps(test::FirstStepAt(test::Wait::EndWait))},      // its last page
-};
+using Wait = test::WaitAlong;
+using test::kWaits;
 
 // `program` and its arguments.
 std::vector<std::string> With(std::string_view program, std::vector<std::string> args) {

@@ -224,16 +224,11 @@ TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
 // virtual console shows.
 TEST(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
   START_ZEL(z);
-  const char* const keys[] = {
-      "\x1bx",                             // Alt-x: highlights News, as any other key
-      "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC replies, ended by ST and by BEL
-      "\x1b]10;rgb:ffff/ffff/ffff\a",
-      "\x1bP1$r0m\x1b\\",  // a DCS reply
-      "\x1b[M !!",         // a mouse report
-      "\x1b\r",            // Alt-Enter: no article opens
-      "\x1b[C",            // and the arrows still work
-  };
-  for (const char* k : keys) {
+  std::vector<std::string_view> keys = {"\x1bx"};  // Alt-x: highlights News, as any other key
+  for (const test::NoKey& k : test::kNoKeys) keys.push_back(k.bytes);
+  keys.push_back("\x1b\r");  // Alt-Enter: no article opens
+  keys.push_back("\x1b[C");  // and the arrows still work
+  for (const std::string_view k : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(k)));
     Press(z, k);
     EXPECT_EQ(z.pty->WaitExit(0), std::nullopt) << "the reader ended";
