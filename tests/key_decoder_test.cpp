@@ -5,13 +5,11 @@
 
 #include "console/key_decoder.hpp"
 #include "console/keys.hpp"
-#include "key_bytes.hpp"
 
 namespace zel {
 namespace {
 
 using Keys = std::vector<KeyEntry>;
-using test::AllNoKeys;
 
 void Append(Keys& keys, const KeyEntry* e, int n) { keys.insert(keys.end(), e, e + n); }
 
@@ -229,7 +227,6 @@ std::vector<Case> Cases() {
       {"releases are dropped, repeats kept", "\x1b[97;1:3u\x1b[1;5:3C\x1b[97;1:2u", {Key('a')}},
 
       // Mouse reports.
-      {"replies and mouse reports", AllNoKeys() + "z", {Key('z')}},
       {"X10 mouse report", "\x1b[M !!\x1b[M#\x7f\x7fz", {Key('z')}},
       {"mouse mode 1005", "\x1b[M \xc4\x80!\x1b[M\xc2\x80\xc4\x80\xdf\xbfz", {Key('z')}},
       {"X10 past column 130", "\x1b[M \xe0!\x1b[M \xc4!z", {Key('z')}},

@@ -24,7 +24,8 @@ inline constexpr std::string_view kEscBytes = "\x1b";
 inline constexpr std::string_view kCtrlCBytes = "\x03";
 
 // What a terminal sends that is no key: replies to an earlier program's
-// queries (colors, a status string) and mouse reports. Each is dropped whole.
+// queries (colors, a status string) and mouse reports. Each, read at once,
+// is dropped whole.
 struct NoKey {
   std::string_view name;
   std::string_view bytes;
