@@ -125,6 +125,12 @@ struct Reader {
     return test::Differences(pty->Seen(), want);
   }
   pid_t Zel() const { return ZelOfClient(server, pty->Pid()); }
+  // Reach(keys), then zel's process, into `zel`; "" once both are there.
+  std::string ReachZel(std::span<const Stroke> keys, pid_t& zel) {
+    if (std::string problem = Reach(keys); !problem.empty()) return problem;
+    zel = Zel();
+    return zel > 0 ? "" : "no zel among the session's processes";
+  }
 };
 
 using Wait = test::WaitAlong;
@@ -507,9 +513,8 @@ TEST(NothingButZel, NoEnvironmentFromTheClient) {
   Reader reader(server, {"-o", "SendEnv=LANG LC_* ZEL_PROBE BASH_ENV", "-o", "SetEnv=ZEL_SET_PROBE=1 LC_SET_PROBE=1"},
                 PtyOptions{.environment = {"LANG=probe.lang", "LC_ALL=probe.lc", "LC_ZEL_PROBE=probe",
                                            "ZEL_PROBE=probe", "BASH_ENV=/probe"}});
-  ASSERT_EQ(reader.Reach({}), "");
-  const pid_t zel = reader.Zel();
-  ASSERT_GT(zel, 0);
+  pid_t zel = 0;
+  ASSERT_EQ(reader.ReachZel({}, zel), "");
   const std::vector<std::string> env = EnvironmentOf(zel);
   ASSERT_FALSE(env.empty());
   for (const std::string& e : env) {
@@ -533,9 +538,8 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
   for (const Wait& wait : kWaits) {
     SCOPED_TRACE(wait.name);
     Reader reader(server);
-    ASSERT_EQ(reader.Reach(wait.keys), "");
-    const pid_t zel = reader.Zel();
-    ASSERT_GT(zel, 0);
+    pid_t zel = 0;
+    ASSERT_EQ(reader.ReachZel(wait.keys, zel), "");
     const std::vector<pid_t> session = SessionOf(server, zel);
     ASSERT_EQ(session.size(), 3u) << "zel, sshd's unprivileged child and its monitor";
     std::vector<long> cpu_before;
@@ -583,9 +587,8 @@ TEST(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
   for (const Wait& wait : kWaits) {
     SCOPED_TRACE(wait.name);
     Reader reader(server);
-    ASSERT_EQ(reader.Reach(wait.keys), "");
-    const pid_t zel = reader.Zel();
-    ASSERT_GT(zel, 0);
+    pid_t zel = 0;
+    ASSERT_EQ(reader.ReachZel(wait.keys, zel), "");
     for (const pid_t p : SessionOf(server, zel)) {
       if (p != zel) kill(p, SIGKILL);
     }
@@ -605,9 +608,8 @@ TEST(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
 TEST(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
   START_SERVER_REPLACING(server, (Replacements{{"ChannelTimeout session:*=1h", "ChannelTimeout session:*=2s"}}));
   Reader reader(server);
-  ASSERT_EQ(reader.Reach({}), "");
-  const pid_t zel = reader.Zel();
-  ASSERT_GT(zel, 0);
+  pid_t zel = 0;
+  ASSERT_EQ(reader.ReachZel({}, zel), "");
   for (int i = 0; i < 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(reader.Reach({i % 2 == 0 ? kRight : kLeft}), "") << "key " << i + 1;
@@ -629,9 +631,8 @@ TEST(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
 TEST(CutOff, ADeadLinkIsFoundAndTheSessionEnds) {
   START_SERVER_REPLACING(server, (Replacements{{"ClientAliveInterval 10s", "ClientAliveInterval 1s"}}));
   Reader reader(server);
-  ASSERT_EQ(reader.Reach(kWaits[1].keys), "");
-  const pid_t zel = reader.Zel();
-  ASSERT_GT(zel, 0);
+  pid_t zel = 0;
+  ASSERT_EQ(reader.ReachZel(kWaits[1].keys, zel), "");
   const auto start = Clock::now();
   reader.pty->Signal(SIGSTOP);
   EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel); }, 30000, 20)) << "zel still runs 30 s after the link died";
