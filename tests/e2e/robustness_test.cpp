@@ -475,9 +475,7 @@ TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
     z.typed = right_right;
     EXPECT_TRUE(z.ShowsTyped());
     EXPECT_EQ(z.pty->Fg(42, 2), 4) << "Beating CallBack is red";
-    ASSERT_TRUE(z.pty->Send("\x1b"));
-    EXPECT_EQ(z.pty->WaitExit(), 0);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(z.EndsOnEsc());
   }
   {
     SCOPED_TRACE("while stopped");
@@ -494,9 +492,7 @@ TEST(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
     z.pty->Signal(SIGCONT);  // the shell goes on to fg
     EXPECT_TRUE(z.ShowsTyped());
     EXPECT_EQ(z.pty->Fg(42, 2), 4) << "Beating CallBack is red";
-    ASSERT_TRUE(z.pty->Send("\x1b"));
-    EXPECT_EQ(z.pty->WaitExit(), 0);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(z.EndsOnEsc());
   }
 }
 
@@ -567,9 +563,7 @@ TEST(CharacterSet, ATerminalThatDoesNotAnswerGetsTheReaderWithTheKeysTypedMeanwh
   ASSERT_TRUE(z.pty->Send("\x1b[25;2R"));
   z.pty->Settle(150);
   EXPECT_TRUE(z.Shows()) << "the late answer changed nothing";
-  ASSERT_TRUE(z.pty->Send("\x1b"));
-  EXPECT_EQ(z.pty->WaitExit(), 0);
-  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_TRUE(z.EndsOnEsc());
 }
 
 // --- A screen written over -----------------------------------------------------

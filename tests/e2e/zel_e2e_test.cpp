@@ -210,9 +210,7 @@ TEST(Terminal, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
     z.typed = kRightArrowBytes;
     EXPECT_TRUE(z.Shows());
     EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
-    ASSERT_TRUE(z.pty->Send("\x1b"));
-    EXPECT_EQ(z.pty->WaitExit(), 0);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(z.EndsOnEsc());
     return;
   }
   GTEST_SKIP() << "the 70 ms pause took 90 ms or more three times";
@@ -235,9 +233,7 @@ TEST(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
     EXPECT_TRUE(z.Shows());
   }
   EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
-  ASSERT_TRUE(z.pty->Send("\x1b"));
-  EXPECT_EQ(z.pty->WaitExit(), 0);
-  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_TRUE(z.EndsOnEsc());
 }
 
 }  // namespace
