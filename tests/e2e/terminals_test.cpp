@@ -7,9 +7,9 @@
 //   screen  the terminal screen draws on (libvterm, through PtySession) for
 //           glyphs, colors, blink and cursor, and screen's own hardcopy for
 //           glyphs;
-//   xterm   a screenshot (xwd) held cell by cell against what each cell's
-//           glyph and attribute look like in the VGA palette, in xterm's
-//           default font and a TrueType one.
+//   xterm   a screenshot (xwd, made a PPM by xwdtopnm) held cell by cell
+//           against what each cell's glyph and attribute look like in the
+//           VGA palette, in xterm's default font and a TrueType one.
 // zel must then end with the virtual console's exit status.
 #include <gtest/gtest.h>
 
@@ -34,13 +34,13 @@
 #include "console/vga_palette.hpp"
 #include "environment.hpp"
 #include "harness.hpp"
+#include "image.hpp"
 #include "processes.hpp"
 #include "pty_session.hpp"
 #include "screen_shot.hpp"
 #include "seen_screen.hpp"
 #include "sgr_screen.hpp"
 #include "walkthrough.hpp"
-#include "xwd.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -320,7 +320,7 @@ struct XServer {
 
 // xterm on that server, 80x25 with no border or scroll bar at the top left,
 // its 16 colors those of a VGA; keys come from xdotool (XTEST), the screen
-// from xwd.
+// from xwd through netpbm's xwdtopnm.
 struct Xterm final : TerminalUnderTest {
   XServer& x;
   TempDir dir{"zel-terminals"};
@@ -372,10 +372,10 @@ struct Xterm final : TerminalUnderTest {
     EXPECT_EQ(r.status, 0) << r.out;
   }
   std::string Differences(const Shot& want) override {
-    const Result shot = Run({"xwd", "-silent", "-id", window}, x.Env());
-    if (shot.status != 0) return "  xwd failed: " + shot.out.substr(0, 200);
+    const Result shot = Run({"sh", "-c", "xwd -silent -id \"$0\" | xwdtopnm -quiet", window}, x.Env());
+    if (shot.status != 0) return "  xwd | xwdtopnm failed: " + shot.out.substr(0, 200);
     std::string error;
-    const auto image = test::ReadXwd(shot.out, error);
+    const auto image = test::ReadPpm(shot.out, error);
     if (!image) return "  " + error;
     return test::PixelDifferences(*image, want.cells, CursorOf(want), kVgaPalette);
   }
@@ -423,6 +423,7 @@ const struct {
   REQUIRE_PROGRAM("xterm", "xterm");                             \
   REQUIRE_PROGRAM("xdotool", "xdotool");                         \
   REQUIRE_PROGRAM("xwd", "x11-apps");                            \
+  REQUIRE_PROGRAM("xwdtopnm", "netpbm");                         \
   const std::string zel = Zel();                                 \
   ASSERT_FALSE(zel.empty()) << "no zel at " << ZEL_BUILT_BINARY; \
   XServer server;                                                \

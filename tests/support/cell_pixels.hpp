@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/renderer.hpp"
+#include "image.hpp"
 #include "seen_screen.hpp"
-#include "xwd.hpp"
 
 namespace zel::test {
 

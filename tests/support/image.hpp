@@ -1,5 +1,6 @@
-// Screenshots as xwd writes them (X Window Dump, file version 7) of a
-// TrueColor screen: a ZPixmap of 32 bits a pixel, read into RGB pixels.
+// Screenshots as RGB pixels, read from a binary PPM (P6, 8 bits a channel):
+// netpbm's form, which xwdtopnm makes of xwd's dumps and pngtopnm of a
+// browser's PNG screenshots.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ struct Image {
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// The image in `data`, in either byte order and with any channel masks;
-// nullopt with the reason in `error` for any other kind of dump, or one cut short.
-std::optional<Image> ReadXwd(std::string_view data, std::string& error);
+// The image in `data`; nullopt with the reason in `error` for anything
+// else, or one cut short.
+std::optional<Image> ReadPpm(std::string_view data, std::string& error);
 
 }  // namespace zel::test
