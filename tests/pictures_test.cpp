@@ -71,6 +71,18 @@ TEST(Pictures, CommittedPicturesAreWhatTheReaderDraws) {
   }
 }
 
+// The web page shows the first title screen before its scripts have run:
+// it must be the one the reader draws, cell for cell.
+TEST(Pictures, WebPageHoldsTheFirstTitleScreenTheReaderDraws) {
+  const std::string page = ReadFile(ZEL_WEB_PAGE);
+  const std::string drawn = FirstScreenHtml(test::VirtualConsoleAfter(std::span<const test::Stroke>{}));
+  const std::optional<std::string> redrawn = WithFirstScreen(page, drawn);
+  ASSERT_TRUE(redrawn) << ZEL_WEB_PAGE << " has no place for the first title screen";
+  EXPECT_TRUE(SameText(page, *redrawn))
+      << ZEL_WEB_PAGE << "'s first title screen is out of date; after a deliberate change of what the reader "
+      << "draws, draw it again with ./build/ci/tools/zel_picture --page web/site/index.html";
+}
+
 // Each scene shows what its title says, so a change to the articles or the
 // menu cannot quietly turn a picture into some other screen.
 TEST(Pictures, EachSceneShowsWhatItsTitleSays) {
@@ -219,6 +231,20 @@ TEST(Svg, ReadingRefusesWhatItCannotPlace) {
     bad.replace(at, c.from.size(), c.to);
     EXPECT_FALSE(ReadSvg(bad, error));
   }
+}
+
+// A run of cells is one element; no block glyph is text, other glyphs are.
+TEST(FirstScreenHtml, DrawsRunsOfBlocksAndTextCellByCell) {
+  const std::string html = FirstScreenHtml(Fixture({{0xDC, 0x1C}, {0xDC, 0x1C}, {'<', 0x1F}, {0xB1, 0x4E}}));
+  std::istringstream lines(html);
+  std::string row;
+  for (int i = 0; i < 3; ++i) std::getline(lines, row);  // the grid's element, rows 1 and 2
+  EXPECT_EQ(row,
+            "<i class=\"b0\" style=\"--n:2\"></i><i class=\"f12 b1 g2584\" style=\"--n:2\"></i>"
+            "<i class=\"f15 b1\">&lt;</i><i class=\"f14 b4 g2592\"></i><i class=\"b0\" style=\"--n:74\"></i>");
+  EXPECT_EQ(html.find("\xe2\x96"), std::string::npos);  // no U+2580..U+259F as text
+  EXPECT_NE(html.find("<div id=\"first\" aria-hidden=\"true\""), std::string::npos);
+  EXPECT_NE(html.find("--c12:#FF5555;"), std::string::npos);
 }
 
 }  // namespace

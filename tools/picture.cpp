@@ -211,6 +211,58 @@ std::string Svg(const Shot& shot, std::string_view title) {
   return out;
 }
 
+std::string FirstScreenHtml(const Shot& shot) {
+  // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict) about
+  // a literal added to a string.
+  std::string out = "<div id=\"first\" aria-hidden=\"true\" style=\"";
+  for (int color = 0; color < 16; ++color)
+    out.append("--c").append(std::to_string(color)).append(":").append(Color(color)).append(";");
+  out += "\">\n";
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth;) {
+      const Cell cell = shot.cells[y][x];
+      const bool blank = IsBlankGlyph(cell.glyph);
+      const bool drawn = blank || BlockOf(cell.glyph) != nullptr || ShadeOf(cell.glyph) != nullptr;
+      // A run: blanks of one background, or one drawn glyph in one pair of
+      // colors; any other glyph is a cell of its own.
+      const auto same = [&](Cell other) {
+        if (blank) return IsBlankGlyph(other.glyph) && Background(other.attribute) == Background(cell.attribute);
+        return other.glyph == cell.glyph && other.attribute == cell.attribute;
+      };
+      int end = x + 1;
+      while (drawn && end < kScreenWidth && same(shot.cells[y][end])) ++end;
+      out += "<i class=\"";
+      if (!blank) out.append("f").append(std::to_string(Foreground(cell.attribute))).append(" ");
+      out.append("b").append(std::to_string(Background(cell.attribute)));
+      if (drawn && !blank) {
+        char glyph[16];
+        std::snprintf(glyph, sizeof glyph, " g%04x", static_cast<unsigned>(kCp437ToUnicode[cell.glyph]));
+        out += glyph;
+      }
+      out += "\"";
+      if (end - x > 1) out.append(" style=\"--n:").append(std::to_string(end - x)).append("\"");
+      out += ">";
+      if (!drawn) AppendEscaped(out, cell.glyph);
+      out += "</i>";
+      x = end;
+    }
+    out += "\n";
+  }
+  const int cx = std::clamp(shot.cursor_x, 1, kScreenWidth), cy = std::clamp(shot.cursor_y, 1, kScreenHeight);
+  out.append("<b class=\"f").append(std::to_string(Foreground(shot.cells[cy - 1][cx - 1].attribute)));
+  out.append("\" style=\"--x:").append(std::to_string(cx)).append(";--y:").append(std::to_string(cy));
+  out += "\"></b>\n</div>\n";
+  return out;
+}
+
+std::optional<std::string> WithFirstScreen(std::string_view page, std::string_view html) {
+  const std::size_t start = page.find(kFirstScreenStart);
+  if (start == std::string_view::npos) return std::nullopt;
+  const std::size_t from = start + kFirstScreenStart.size(), end = page.find(kFirstScreenEnd, from);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::string(page.substr(0, from)) + std::string(html) + std::string(page.substr(end));
+}
+
 int VgaColor(std::uint32_t rgb) {
   for (int i = 0; i < 16; ++i) {
     if (kVgaPalette[static_cast<std::size_t>(i)] == rgb) return i;

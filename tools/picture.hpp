@@ -32,6 +32,22 @@ inline constexpr int kBaseline = 12;  // of text within a cell
 // and the cursor as an underline.
 std::string Svg(const Shot& shot, std::string_view title);
 
+// The screen as the web page shows it before its scripts have run (the
+// block that web/site/index.html holds between kFirstScreenStart and
+// kFirstScreenEnd): a grid of 80x25 cells in runs, each run an element that
+// spans its cells, with classes for its colors (f<PC color>, b<PC color>)
+// and, for a block or shade, its glyph (g<Unicode code point, hex>), drawn
+// by the page's style (a blank has none); any other glyph is a cell of its
+// own holding its character. The cursor is an underline at (--x, --y). The whole is hidden
+// from screen readers, and no block glyph is text in it.
+std::string FirstScreenHtml(const Shot& shot);
+inline constexpr std::string_view kFirstScreenStart =
+    "<!-- The first title screen, as the reader draws it (tools/zel_picture --page): -->\n";
+inline constexpr std::string_view kFirstScreenEnd = "<!-- (end of the first title screen) -->";
+// `page` with the block between those two lines replaced by `html`; nullopt
+// when the page has no such block.
+std::optional<std::string> WithFirstScreen(std::string_view page, std::string_view html);
+
 // A cell as a picture shows it: blanks have no foreground.
 struct PictureCell {
   char32_t glyph = U' ';

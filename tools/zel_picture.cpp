@@ -3,8 +3,13 @@
 //   zel_picture DIR             every scene of the walkthrough, as DIR/<name>.svg
 //   zel_picture FILE.svg KEY... the screen after the keys: right, left, enter,
 //                               esc, or any other word, typed as it is
+//   zel_picture --page FILE     the first title screen into the web page FILE
+//                               (web/site/index.html), in place of the one
+//                               it holds
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +30,21 @@ bool WriteFile(const std::string& path, const std::string& text) {
   return true;
 }
 
+// The web page with its first screen drawn again.
+int RedrawPage(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream page;
+  page << in.rdbuf();
+  const zel::picture::Shot title = zel::test::VirtualConsoleAfter(std::span<const zel::test::Stroke>{});
+  const std::optional<std::string> drawn =
+      zel::picture::WithFirstScreen(page.str(), zel::picture::FirstScreenHtml(title));
+  if (!drawn) {
+    std::fprintf(stderr, "zel_picture: %s has no place for the first screen\n", path.c_str());
+    return 1;
+  }
+  return WriteFile(path, *drawn) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,10 +53,12 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: zel_picture DIR\n"
-                 "       zel_picture FILE.svg [right|left|enter|esc|TEXT]...\n");
+                 "       zel_picture FILE.svg [right|left|enter|esc|TEXT]...\n"
+                 "       zel_picture --page FILE.html\n");
     return 2;
   }
   const std::string target = argv[1];
+  if (target == "--page") return argc == 3 ? RedrawPage(argv[2]) : 2;
   if (!target.ends_with(".svg")) {
     for (std::size_t i = 0; i < kScenes.size(); ++i) {
       const std::vector<Stroke> keys = KeysToScene(i);

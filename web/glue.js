@@ -14,6 +14,16 @@ Module.preRun = [() => {
   document.addEventListener('DOMContentLoaded', () => removeRunDependency('page'));
 }];
 
+// A wasm that fails to load or start is named on the page
+// (index.html's zelPage), with what the server answered for it. (No `?.`
+// in this file: emscripten's JavaScript optimizer does not read it.)
+Module.onAbort = () => {
+  const starting = document.getElementById('first');  // the reader has not drawn yet
+  if (starting && typeof wasmBinaryFile === 'string' && window.zelPage) {
+    zelPage.failed(new URL(wasmBinaryFile, document.baseURI));
+  }
+};
+
 Module.zel = (() => {
   let term = null;
   const typed = [];        // Uint8Arrays of keys not read yet, oldest first
@@ -26,7 +36,23 @@ Module.zel = (() => {
   // The reader has taken everything and waits for a key: what tests and the
   // benchmark wait for (Module.zelSettled, when given, hears of it).
   const settled = () => waiting && writing === 0 && typed.length === 0;
-  const tell = () => { if (settled() && Module.zelSettled) Module.zelSettled(); };
+  const tell = () => {
+    if (!settled()) return;
+    if (firstScreen) firstScreenDrawn();
+    if (Module.zelSettled) Module.zelSettled();
+  };
+
+  // The page shows the first title screen until the reader has drawn its
+  // own: it goes in the animation frame that draws the terminal's (the
+  // emulator draws in a frame asked for before this one).
+  let firstScreen = true;
+  function firstScreenDrawn() {
+    firstScreen = false;
+    requestAnimationFrame(() => {
+      if ($('first')) $('first').remove();
+      $('loading').hidden = true;
+    });
+  }
 
   function type(bytes) {
     typed.push(bytes);
@@ -106,8 +132,53 @@ Module.zel = (() => {
     while (!fits() && size > 4) term.options.fontSize = size -= 0.5;
   }
 
+  // The terminal, opened in the page. The WebGL renderer draws the block
+  // glyphs as exact rectangles, so they join. It is loaded once the
+  // terminal is open, where it starts at once and so throws here where it
+  // cannot start (no WebGL2: a browser without a GPU or software GL; loaded
+  // before, it would throw from within the emulator's event, past any
+  // catch). Then the emulator's own DOM renderer stays, which draws the
+  // blocks from the font, with seams between them as a terminal with that
+  // font shows them.
+  function openTerminal(options) {
+    const opened = new Terminal(options);
+    opened.open($('screen'));
+    const webgl = new WebglAddon.WebglAddon();
+    try {
+      opened.loadAddon(webgl);
+      webgl.onContextLoss(() => webgl.dispose());
+    } catch (e) {
+      webgl.dispose();
+      console.info(`zel: no WebGL2 here (${e.message}): the terminal draws its block glyphs from the font`);
+    }
+    return opened;
+  }
+
+  // The WebGL renderer sizes its canvas by the device pixels the browser
+  // reports for it (ResizeObserver's device-pixel-content-box), and draws at
+  // devicePixelRatio's scale. Under a browser's device emulation (DevTools'
+  // device mode, a test's deviceScaleFactor) the two disagree: the report
+  // is in the real screen's pixels, and the canvas showed a magnified part of
+  // the grid. Where they disagree, the renderer does not get that report and
+  // sizes its canvas by devicePixelRatio, as in a browser without it.
+  function keepDevicePixelsTrue() {
+    const Native = window.ResizeObserver;
+    window.ResizeObserver = class extends Native {
+      constructor(callback) {
+        super((entries, observer) => callback(entries.map((e) => {
+          const device = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+          const css = e.contentBoxSize && e.contentBoxSize[0];
+          if (!device || !css || Math.abs(device.inlineSize - css.inlineSize * devicePixelRatio) <= 2) return e;
+          return { target: e.target, contentRect: e.contentRect, contentBoxSize: e.contentBoxSize,
+                   borderBoxSize: e.borderBoxSize };
+        }), observer));
+      }
+    };
+  }
+
   return {
     open(palette, columns, rows) {
+      keepDevicePixelsTrue();
       const hex = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
       const names = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
       const theme = { background: hex(palette[0]), foreground: hex(palette[7]), cursor: hex(palette[7]),
@@ -119,22 +190,13 @@ Module.zel = (() => {
       const fontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
       // No screen-reader mode of the emulator's own: a screen reader hears the
       // reader's words in the live region (words above), not the rows.
-      term = new Terminal({
+      const options = {
         cols: columns, rows, theme, scrollback: 0, customGlyphs: true,
         fontFamily, fontSize: guessFontSize(fontFamily, columns, rows),
         cursorStyle: 'underline', cursorInactiveStyle: 'underline', cursorBlink: true,
         allowTransparency: false, drawBoldTextInBrightColors: false,
-      });
-      // The WebGL renderer draws the block glyphs as exact rectangles, so
-      // they join; loaded before the terminal opens, it is the first
-      // renderer. Without WebGL the emulator's own DOM renderer draws them
-      // in the font.
-      try {
-        const webgl = new WebglAddon.WebglAddon();
-        webgl.onContextLoss(() => webgl.dispose());
-        term.loadAddon(webgl);
-      } catch (e) { /* no WebGL here */ }
-      term.open($('screen'));
+      };
+      term = openTerminal(options);
       term.attachCustomKeyEventHandler(copyKey);
       // A mouse selection is also put in the emulator's input field (the
       // system's selection, on Linux), where a screen reader would read it as
@@ -148,6 +210,9 @@ Module.zel = (() => {
       $('again').addEventListener('click', () => { type(encoder.encode('\r')); term.focus(); });
       document.addEventListener('click', () => term.focus());
       term.focus();
+      // The keys pressed before the reader ran come first, and any key
+      // pressed outside the terminal goes to it too.
+      if (window.zelPage) zelPage.start((bytes) => type(encoder.encode(bytes)), () => term.focus());
     },
     // An on-screen key: a tap sends its bytes as the keyboard would, and
     // leaves the keyboard's focus in the terminal.

@@ -6,7 +6,8 @@ import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, extname, join, normalize } from 'node:path';
+import { delimiter, extname, join, normalize, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 // What each of the site's files is served as.
 const kTypes = {
@@ -14,14 +15,33 @@ const kTypes = {
   '.wasm': 'application/wasm', '.svg': 'image/svg+xml',
 };
 
+// Whether a path asks for the site's `file` (zel.js), under the name the
+// site gives it by its contents (zel.<hash>.js) or its own.
+export function servesAs(path, file) {
+  const dot = file.lastIndexOf('.');
+  const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  return new RegExp(`/${escape(file.slice(0, dot))}(\\.[0-9a-f]{10})?${escape(file.slice(dot))}$`).test(path);
+}
+
 // Serves `site` at `/<prefix>` on 127.0.0.1, on a port the system picks;
 // every request is kept in `requests`, and those of no file in `missing`.
-// `extra` gives files (name to text) in place of the site's or beside them.
-export async function serve(site, prefix = '', extra = {}) {
+// `options.gzip`: each file sent gzip-compressed (at the best level) to a
+// browser that asks for it; `options.answer(path)`: a response of the
+// test's own for a path ({status, type, body}), or nothing for the file;
+// `options.extra`: files (name to text) in place of the site's or beside them.
+export async function serve(site, prefix = '', options = {}) {
+  site = resolve(site);
+  const packed = new Map();
+  const extra = options.extra || {};
   const requests = [], missing = [];
   const server = createServer((req, res) => {
     requests.push(req.url);
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const own = options.answer?.(path);
+    if (own) {
+      res.writeHead(own.status, { 'Content-Type': own.type, 'Cache-Control': 'no-store' }).end(own.body);
+      return;
+    }
     let file = path.startsWith(prefix + '/') ? normalize(join(site, path.slice(prefix.length))) : null;
     if (file && file.startsWith(site) && existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
     const given = file && extra[file.slice(site.length).replace(/^\//, '')];
@@ -35,8 +55,15 @@ export async function serve(site, prefix = '', extra = {}) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-    res.end(readFileSync(file));
+    const headers = { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    let body = readFileSync(file);
+    if (options.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      if (!packed.has(file)) packed.set(file, gzipSync(body, { level: 9 }));
+      body = packed.get(file);
+      headers['Content-Encoding'] = 'gzip';
+    }
+    res.writeHead(200, headers);
+    res.end(body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -57,15 +84,16 @@ function chromiumOnPath() {
 // WebGL runs on SwiftShader, chromium's software renderer, asked for by
 // name: its silent fallback to it is going away.
 // `options` are more of the browser context's (a phone's screen, say).
-export async function launch(npm, options = {}) {
+// `args`: more of chromium's switches.
+export async function launch(npm, options = {}, args = []) {
   const executablePath = chromiumOnPath();
   if (!executablePath) return null;
-  const { chromium } = createRequire(join(npm, 'package.json'))('playwright-core');
+  const { chromium } = createRequire(join(resolve(npm), 'package.json'))('playwright-core');
   const profile = mkdtempSync(join(tmpdir(), 'zel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath, headless: true, viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, ...options,
     args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'],
+           '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader', ...args],
   });
   const close = async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); };
   return { context, close };
@@ -131,3 +159,25 @@ export async function openPage(context, server, fail) {
   });
   return page;
 }
+
+// What the page's first title screen shows (index.html's #first, before the
+// scripts have run), in readScreen's form but for its colors: PC colors, as
+// its classes name them. Each element is a run of --n cells: a glyph class
+// g<hex> is a drawn block or shade, else its text is the glyph, or a blank.
+export const readFirstScreen = (page) => page.evaluate(() => {
+  const first = document.getElementById('first');
+  const number = (element, prefix) => {
+    const name = [...element.classList].find((c) => c.startsWith(prefix));
+    return name ? parseInt(name.slice(prefix.length), prefix === 'g' ? 16 : 10) : null;
+  };
+  const cells = [];
+  for (const run of first.querySelectorAll('i')) {
+    const n = Number(getComputedStyle(run).getPropertyValue('--n') || 1);
+    const glyph = number(run, 'g') ?? (run.textContent ? run.textContent.codePointAt(0) : 32);
+    for (let i = 0; i < n; ++i) cells.push(`${glyph},${number(run, 'f') ?? -1},${number(run, 'b')}`);
+  }
+  const cursor = getComputedStyle(first.querySelector('b'));
+  const rows = [`stop ${cursor.getPropertyValue('--x')} ${cursor.getPropertyValue('--y')}`];
+  for (let y = 0; y < 25; ++y) rows.push(cells.slice(y * 80, y * 80 + 80).join(' '));
+  return rows.join('\n') + '\n';
+});

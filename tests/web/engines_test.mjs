@@ -99,7 +99,7 @@ async function check(name, launched, missing, stops) {
     console.log(missing);
     return false;
   }
-  const server = await serve(site, '/zel', { 'index.html': probed, 'zel-probe.js': kProbe });
+  const server = await serve(site, '/zel', { extra: { 'index.html': probed, 'zel-probe.js': kProbe } });
   try {
     const started = Date.now();
     const seen = await walk(driver, server.url, stops);

@@ -4,9 +4,12 @@
 //
 // web.png: a desktop window, the menu with "Hacking Internet" highlighted;
 // web-phone.png: a phone held landscape (844x390, touch), a page of
-// "Hacking Internet".
+// "Hacking Internet"; web-loading.png: the page while its scripts load on a
+// slow link (held back here); web-failed.png: the page when zel.wasm is
+// not on the server.
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, serve, settled } from './browser.mjs';
+import { launch, serve, servesAs, settled } from './browser.mjs';
 
 const [site, npm, out] = process.argv.slice(2);
 const server = await serve(site, '/zel');
@@ -28,3 +31,19 @@ for (const shot of shots) {
   await browser.close();
 }
 await server.close();
+
+for (const [file, hold] of [['web-loading.png', '**/*.js'], ['web-failed.png', '**/zel.wasm']]) {
+  const missing = await serve(site, '/zel', { answer: (p) => file === 'web-failed.png' && servesAs(p, 'zel.wasm') &&
+                                                          { status: 404, type: 'text/plain', body: '' } });
+  const browser = await launch(npm, { viewport: { width: 1280, height: 800 } });
+  const page = await browser.context.newPage();
+  if (file === 'web-loading.png') await page.route(hold, () => {});  // never answered
+  await page.goto(missing.url, { waitUntil: 'commit' });
+  await page.waitForSelector(file === 'web-loading.png' ? '#help' : '#loading.failed');
+  // Through the DevTools protocol: playwright's own screenshot waits for the
+  // page to finish loading its fonts, which it does not while it loads.
+  const cdp = await browser.context.newCDPSession(page);
+  writeFileSync(join(out, file), Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
+  await browser.close();
+  await missing.close();
+}

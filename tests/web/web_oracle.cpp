@@ -9,6 +9,10 @@
 //                               point: the one comparison of seen_screen.hpp
 //   web_oracle pixels FILE.ppm  holds a screenshot of the first title screen
 //                               against the virtual console's, pixel by pixel
+//   web_oracle first FILE       holds the first title screen the page shows
+//                               before its scripts have run (FILE: one
+//                               screen, its colors PC colors) against the
+//                               virtual console's
 //
 // Each sequence of stops starts from the first title screen (a fresh page,
 // or the reader started again) and ends with the reader ended.
@@ -143,7 +147,8 @@ int PcColor(int terminal_color) {
 
 // The screens the page showed, in order: "stop <cursor col> <row>", then 25
 // rows of 80 cells "<code point>,<fg>,<bg>" apart by blanks.
-std::vector<SeenScreen> ReadSeen(std::istream& in) {
+// `pc`: the colors are PC colors already (the page's first screen).
+std::vector<SeenScreen> ReadSeen(std::istream& in, bool pc = false) {
   std::vector<SeenScreen> screens;
   std::string word;
   while (in >> word && word == "stop") {
@@ -155,7 +160,7 @@ std::vector<SeenScreen> ReadSeen(std::istream& in) {
         int fg = 0, bg = 0;
         char comma = 0;
         in >> glyph >> comma >> fg >> comma >> bg;
-        seen.At(col, row) = {static_cast<char32_t>(glyph), PcColor(fg), PcColor(bg), std::nullopt};
+        seen.At(col, row) = {static_cast<char32_t>(glyph), pc ? fg : PcColor(fg), pc ? bg : PcColor(bg), std::nullopt};
       }
     }
   }
@@ -183,6 +188,19 @@ int Compare(const char* file) {
   if (next != seen.size()) std::cout << seen.size() - next << " screens more than stops\n";
   std::cout << next << " stops, " << differing << " differing\n";
   return differing == 0 && next == seen.size() ? 0 : 1;
+}
+
+int CompareFirst(const char* file) {
+  std::ifstream in(file);
+  const std::vector<SeenScreen> seen = ReadSeen(in, true);
+  if (seen.size() != 1) {
+    std::cout << file << ": not one screen\n";
+    return 1;
+  }
+  const std::string differences = Differences(seen[0], VirtualConsoleAfter(std::span<const Stroke>{}));
+  std::cout << (differences.empty() ? "the page's first screen is the first title screen\n"
+                                    : "the page's first screen differs from the virtual console\n" + differences);
+  return differences.empty() ? 0 : 1;
 }
 
 // The glyphs the check holds to their exact shape: blanks, blocks and
@@ -252,6 +270,7 @@ int main(int argc, char** argv) {
   if (mode == "stops" && argc == 2) return zel::test::PrintStops();
   if (mode == "compare" && argc == 3) return zel::test::Compare(argv[2]);
   if (mode == "pixels" && argc == 3) return zel::test::Pixels(argv[2]);
-  std::cerr << "usage: web_oracle stops | compare SEEN | pixels SHOT.ppm\n";
+  if (mode == "first" && argc == 3) return zel::test::CompareFirst(argv[2]);
+  std::cerr << "usage: web_oracle stops | compare SEEN | pixels SHOT.ppm | first SEEN\n";
   return 2;
 }
