@@ -530,16 +530,24 @@ TEST(NothingButZel, NoEnvironmentFromTheClient) {
 
 // --- A client cut off ------------------------------------------------------------------
 
-// The reader's ssh is killed: its connection closes without a word from
-// it. sshd closes zel's terminal, zel ends on the hangup within a second,
-// and the session's sshd processes follow; nothing is left, nothing spins.
-TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
-  START_SERVER(server);
+// Runs `cut` on a reader at each kind of wait in turn, with its zel's process.
+template <typename Cut>
+void AtEveryWait(const SshServer& server, Cut cut) {
   for (const Wait& wait : kWaits) {
     SCOPED_TRACE(wait.name);
     Reader reader(server);
     pid_t zel = 0;
     ASSERT_EQ(reader.ReachZel(wait.keys, zel), "");
+    cut(wait, reader, zel);
+  }
+}
+
+// The reader's ssh is killed: its connection closes without a word from
+// it. sshd closes zel's terminal, zel ends on the hangup within a second,
+// and the session's sshd processes follow; nothing is left, nothing spins.
+TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
+  START_SERVER(server);
+  AtEveryWait(server, [&](const Wait& wait, Reader& reader, pid_t zel) {
     const std::vector<pid_t> session = SessionOf(server, zel);
     ASSERT_EQ(session.size(), 3u) << "zel, sshd's unprivileged child and its monitor";
     std::vector<long> cpu_before;
@@ -570,7 +578,7 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
     std::snprintf(text, sizeof text, "zel gone after %.0f ms, the whole session after %.0f ms, %ld ms CPU", zel_ms,
                   all_ms, spent);
     Figure(std::string("client killed at the ") + wait.name, text);
-  }
+  });
   // The server is idle again: no CPU burnt while nobody reads.
   const long before = CpuMs(server.Listener());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -584,11 +592,7 @@ TEST(CutOff, ZelEndsWithinASecondAtEveryWait) {
 // show in the default colors, also after a highlight move or a page.
 TEST(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
   START_SERVER(server);
-  for (const Wait& wait : kWaits) {
-    SCOPED_TRACE(wait.name);
-    Reader reader(server);
-    pid_t zel = 0;
-    ASSERT_EQ(reader.ReachZel(wait.keys, zel), "");
+  AtEveryWait(server, [&](const Wait&, Reader& reader, pid_t zel) {
     for (const pid_t p : SessionOf(server, zel)) {
       if (p != zel) kill(p, SIGKILL);
     }
@@ -597,7 +601,7 @@ TEST(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
     EXPECT_TRUE(test::ALineAfterwardsWrapsInDefaultColors(*reader.pty));
     EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel) && server.Sessions().empty(); }, 3000, 1))
         << "processes of the session are left";
-  }
+  });
 }
 
 // --- Idle readers and dead links --------------------------------------------------
