@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/issue.hpp"
 #include "figures.hpp"
 #include "harness.hpp"
 #include "proc.hpp"
@@ -83,34 +84,39 @@ Step S(std::vector<Stroke> keys, Kind kind, const int (&pause)[2]) {
   return {std::move(keys), kind, pause[0], pause[1]};
 }
 
-// Title screen to Esc: highlight moves, every page of "Hacking Internet"
-// and "Beating CallBack" (the way there typed ahead in one burst), "News"
-// with a typed line, its end wait, Esc.
+int Pages(int article) { return kArticlePages[static_cast<std::size_t>(article - 1)]; }
+
+// Title screen to Esc: highlight moves, every page of each article from the
+// second on (the way through all but the last typed ahead in bursts, each
+// ending on the next article's first page), "News" with a typed line, its end
+// wait, Esc. The steps follow from the issue's article and page counts.
 std::vector<Step> Walkthrough() {
-  // clang-format off
-  return {
+  std::vector<Step> steps = {
       S({kRight}, Kind::Move, kArrow),  // "News", then at once "Hacking Internet"
-      S({kLeft}, Kind::Move, kArrow),
-      S({kRight}, Kind::Move, kArrow),
-      S({kLeft}, Kind::Move, kArrow),
-      S({kRight}, Kind::Move, kArrow),
-      S({kEnter}, Kind::Open, kArrow),  // "Hacking Internet", page 1
-      // Five pages turned, the end wait's key, two moves and Enter, typed
-      // ahead: the first page of "Beating CallBack".
-      S({kEnter, kEnter, kEnter, kEnter, kEnter, kRight, kRight, kEnter}, Kind::Burst, kRead),
-      S({kEnter}, Kind::Page, kRead),
-      S({kEnter}, Kind::Page, kRead),
-      S({kEnter}, Kind::Page, kRead),   // its end wait
-      S({kLeft}, Kind::Open, kRead),    // the title screen, "Goodbye"
-      S({kLeft}, Kind::Move, kArrow),
-      S({kLeft}, Kind::Move, kArrow),
-      S({kLeft}, Kind::Move, kArrow),   // "News"
-      S({kEnter}, Kind::Open, kArrow),
-      S({Stroke{Stroke::Text, "zel"}, kEnter}, Kind::Burst, kRead),
-      S({kEnter}, Kind::Page, kRead),   // the end wait
-      S({kEsc}, Kind::Leave, kRead),    // the title screen again, and the end
+      S({kLeft}, Kind::Move, kArrow),  S({kRight}, Kind::Move, kArrow), S({kLeft}, Kind::Move, kArrow),
+      S({kRight}, Kind::Move, kArrow), S({kEnter}, Kind::Open, kArrow),  // "Hacking Internet", page 1
   };
-  // clang-format on
+  // Its pages turned, the end wait's key (the next menu's first, to the
+  // second item), the moves on to the next article and Enter, typed ahead.
+  for (int article = 2; article < kArticles; ++article) {
+    std::vector<Stroke> keys(static_cast<std::size_t>(Pages(article) - 1), kEnter);
+    keys.insert(keys.end(), static_cast<std::size_t>(article), kRight);
+    keys.push_back(kEnter);
+    steps.push_back(S(std::move(keys), Kind::Burst, kRead));
+  }
+  // The last article's pages one by one, to its end wait.
+  for (int page = 1; page < Pages(kArticles); ++page) steps.push_back(S({kEnter}, Kind::Page, kRead));
+  steps.push_back(S({kLeft}, Kind::Open, kRead));  // the title screen, "Goodbye"
+  for (int item = kMenuItems - 1; item >= 1; --item) steps.push_back(S({kLeft}, Kind::Move, kArrow));  // to "News"
+  steps.push_back(S({kEnter}, Kind::Open, kArrow));
+  // Its first page turned by a typed line, the others by Enter, to the end
+  // wait.
+  for (int page = 1; page < Pages(1); ++page) {
+    steps.push_back(page == 1 ? S({Stroke{Stroke::Text, "zel"}, kEnter}, Kind::Burst, kRead)
+                              : S({kEnter}, Kind::Page, kRead));
+  }
+  steps.push_back(S({kEsc}, Kind::Leave, kRead));  // the title screen again, and the end
+  return steps;
 }
 
 // ---------------------------------------------------------------- /proc

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +166,19 @@ bool Shows(const Picture& p, std::string_view text) {
     if (RowText(p, row).find(text) != std::string::npos) return true;
   }
   return false;
+}
+
+// A line that shows a page is on the screen: the page's last line (never
+// scrolled away), as much of it as its first row holds, without its blanks.
+std::string PageMark(const Page& page) {
+  std::string_view text;
+  for (const PageItem& item : page.items) {
+    if (item.kind == PageItem::Kind::Line) text = item.text;
+  }
+  text = text.substr(0, kCols);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 class Run {
@@ -324,14 +338,18 @@ void RunZel(const Program& program, const Options& o, bool idle, ProgramFigures&
     f.times["cpu per key"] = run.CpuPerKey({right, left}, o.keys);
   }
 
+  // "News", every page: each screen known by a line of its own page.
+  const std::span<const Page> news = kIssue.articles[0].pages;
   f.steps.push_back(run.Step("Enter: News, page 1", "\r"));
-  Expect(f, run, Shows(run.Screen().Take(), "IN THIS ISSUE"), "no first page");
+  Expect(f, run, Shows(run.Screen().Take(), PageMark(news[0])), "no first page");
   f.steps.push_back(run.Step("typed line \"hello\"", "hello"));
-  f.steps.push_back(run.Step(kPageTurn1, "\r"));
-  Expect(f, run, Shows(run.Screen().Take(), "WHAT IS NEW"), "no second page");
-  if (idle) f.idle.push_back(run.Idle("page break", o.idle_s));
-  f.steps.push_back(run.Step(kPageTurn2, "\r"));
-  Expect(f, run, Shows(run.Screen().Take(), "WRITE TO ZEL"), "no last page");
+  for (std::size_t page = 1; page < news.size(); ++page) {
+    const bool last = page + 1 == news.size();
+    f.steps.push_back(run.Step("page turn " + std::to_string(page), "\r"));
+    Expect(f, run, Shows(run.Screen().Take(), PageMark(news[page])),
+           last ? "no last page" : "no page " + std::to_string(page + 1));
+    if (idle && page == 1 && !last) f.idle.push_back(run.Idle("page break", o.idle_s));
+  }
   if (idle) f.idle.push_back(run.Idle("end wait", o.idle_s));
   f.steps.push_back(run.Step("Space at the end: title screen", " "));
   Expect(f, run, program.ready(run.Screen().Take()), "no title screen after the article");

@@ -2,6 +2,12 @@
 # nowhere else: C++20, the warnings, and with ZEL_SANITIZE the sanitizers.
 # Whatever links a sanitized library links the sanitizers' runtimes with it.
 #
+# Warnings are errors where CMAKE_COMPILE_WARNING_AS_ERROR says so: the
+# presets of the test and fuzzing builds set it, so none come back; the
+# reader built alone does not, so a newer compiler's new warning cannot stop
+# a user (and configuring with `cmake --compile-no-warning-as-error` lets one
+# through for a while).
+#
 # In a fuzzing build (ZEL_FUZZ, clang++) every target's code is instrumented
 # for libFuzzer's coverage, except a fuzzer's own (FUZZER), which is
 # sanitized but not instrumented, so that coverage is the reader's alone,
@@ -16,12 +22,6 @@ function(zel_set_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
-  # The test and fuzzing builds fail on any warning, so none come back; the
-  # reader built alone does not, so a newer compiler's new warning cannot
-  # stop a user.
-  if(ZEL_TESTS OR ZEL_FUZZ)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
   if(ZEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                                              -fno-omit-frame-pointer)

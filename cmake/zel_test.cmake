@@ -3,7 +3,7 @@
 # properties everywhere. The labels:
 #
 #   unit     the console and the reader on the virtual terminal: no process, no terminal
-#   layers   each layer's include path ends where it should (compiler runs only)
+#   layers   every #include of src/ goes down the layers (a CMake script, no compiler)
 #   e2e      the built zel in a pseudo-terminal or in terminal emulators; run alone
 #   vt       the Linux console under qemu (with e2e)
 #   ssh      zel served by a real sshd
@@ -75,6 +75,18 @@ function(zel_test name)
   endif()
   # Listing the cases runs the program, which is slow under the sanitizers.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS ${arg_LABELS} ${properties})
+endfunction()
+
+# zel_test_skipped(<name> LABELS <label>... BECAUSE <reason>): the test that
+# a missing package keeps from being built here, registered all the same, so
+# that ctest lists it as skipped; the configure run prints the reason.
+function(zel_test_skipped name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BECAUSE" "LABELS")
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_LABELS OR NOT arg_BECAUSE)
+    message(FATAL_ERROR "zel_test_skipped(${name}): wants LABELS and BECAUSE")
+  endif()
+  message(STATUS "Skipping ${name}: ${arg_BECAUSE}")
+  zel_test(${name} COMMAND ${CMAKE_COMMAND} -E false LABELS ${arg_LABELS} PROPERTIES SKIP_RETURN_CODE 1)
 endfunction()
 
 # zel_target_runs_zel(<target>): the program starts the built zel, whose

@@ -17,27 +17,31 @@ namespace {
 //   L8x10   ten Lines indented 8       S4   StartRow 4
 //   R9/1x5  a run of 5 Lines, the first indented 9, the others 1
 // Widths are under 80 but where `wide` names an item (1-based) and width.
+// The layouts stand in the issue's order, article by article and page by
+// page, and each is held against the page in its place.
 struct PageLayout {
-  int article, page;
   const char* items;
   std::vector<std::pair<int, int>> wide;
   int first_row, last_row, cursor_row, scrolls;
 };
 
 const PageLayout kLayouts[] = {
-    {1, 1, "L8 B L8x10", {}, 4, 15, 16, 0},
-    {1, 2, "L8 B L8x7 B L8x4", {}, 4, 17, 18, 0},
-    {1, 3, "L8 B L8x17 B L48", {}, 4, 24, 25, 0},
-    {2, 1, "L28 B L35 B L25 B L34 B R8/1x8 B L9 B", {}, 4, 22, 23, 0},
-    {2, 2, "B R9/1x5 B R9/1x10 B", {}, 4, 21, 22, 0},
-    {2, 3, "B R9/1x6 B R9/1x9", {}, 4, 20, 21, 0},
-    {2, 4, "B B B R8/1x7 B R9/1x4 B L9 B", {}, 4, 21, 22, 0},
-    {2, 5, "R9/1x9 B R8/1x8", {}, 4, 21, 22, 0},
-    {2, 6, "R8/1x3 B R8/1x9 B R8/1x3 B L1", {}, 4, 22, 23, 0},
-    {3, 1, "L12 L29 B R2/0x7 B R1/0x11", {}, 4, 25, 25, 1},
-    {3, 2, "S4 R2/0x17", {{3, 80}}, 7, 24, 25, 0},
-    {3, 3, "S5 R2/0x12 B", {{3, 83}, {5, 80}}, 8, 22, 23, 0},
-    {3, 4, "R2/0x12 B R3/0x5", {}, 4, 21, 22, 0},
+    // "News"
+    {"L8 B L8x10", {}, 4, 15, 16, 0},
+    {"L8 B L8x7 B L8x4", {}, 4, 17, 18, 0},
+    {"L8 B L8x17 B L48", {}, 4, 24, 25, 0},
+    // "Hacking Internet"
+    {"L28 B L35 B L25 B L34 B R8/1x8 B L9 B", {}, 4, 22, 23, 0},
+    {"B R9/1x5 B R9/1x10 B", {}, 4, 21, 22, 0},
+    {"B R9/1x6 B R9/1x9", {}, 4, 20, 21, 0},
+    {"B B B R8/1x7 B R9/1x4 B L9 B", {}, 4, 21, 22, 0},
+    {"R9/1x9 B R8/1x8", {}, 4, 21, 22, 0},
+    {"R8/1x3 B R8/1x9 B R8/1x3 B L1", {}, 4, 22, 23, 0},
+    // "Beating CallBack"
+    {"L12 L29 B R2/0x7 B R1/0x11", {}, 4, 25, 25, 1},
+    {"S4 R2/0x17", {{3, 80}}, 7, 24, 25, 0},
+    {"S5 R2/0x12 B", {{3, 83}, {5, 80}}, 8, 22, 23, 0},
+    {"R2/0x12 B R3/0x5", {}, 4, 21, 22, 0},
 };
 
 struct Expected {
@@ -72,11 +76,28 @@ const Page& PageOf(int article, int page) {
   return kIssue.articles[static_cast<std::size_t>(article - 1)].pages[static_cast<std::size_t>(page - 1)];
 }
 
+// Every page of the issue with the layout in its place.
+struct PlacedPage {
+  std::size_t article, page;  // from 1
+  const Page& content;
+};
+std::vector<PlacedPage> EveryPage() {
+  std::vector<PlacedPage> pages;
+  for (std::size_t a = 0; a < kIssue.articles.size(); ++a) {
+    for (std::size_t p = 0; p < kIssue.articles[a].pages.size(); ++p) {
+      pages.push_back({a + 1, p + 1, kIssue.articles[a].pages[p]});
+    }
+  }
+  return pages;
+}
+
 TEST(Content, EveryPageKeepsItsLayout) {
-  int pages_checked = 0;
-  for (const PageLayout& layout : kLayouts) {
-    SCOPED_TRACE("article " + std::to_string(layout.article) + " page " + std::to_string(layout.page));
-    const Page& page = PageOf(layout.article, layout.page);
+  const std::vector<PlacedPage> pages = EveryPage();
+  ASSERT_EQ(pages.size(), std::size(kLayouts)) << "a layout for every page of the issue";
+  for (std::size_t at = 0; at < pages.size(); ++at) {
+    const PageLayout& layout = kLayouts[at];
+    SCOPED_TRACE("article " + std::to_string(pages[at].article) + " page " + std::to_string(pages[at].page));
+    const Page& page = pages[at].content;
     const std::vector<Expected> expected = Parse(layout.items);
     ASSERT_EQ(page.items.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -126,11 +147,7 @@ TEST(Content, EveryPageKeepsItsLayout) {
     }
     EXPECT_EQ(row - 1, layout.last_row);
     EXPECT_EQ(fixture.console().cursor_y, row - layout.scrolls) << "the cursor on the row after the last item";
-    ++pages_checked;
   }
-  int pages = 0;
-  for (const Article& article : kIssue.articles) pages += static_cast<int>(article.pages.size());
-  EXPECT_EQ(pages_checked, pages);
 }
 
 TEST(Content, HeaderTextsKeepTheirColumns) {
@@ -162,17 +179,17 @@ TEST(Content, HeaderTextsKeepTheirColumns) {
       }
     }
     for (const Page& page : kIssue.articles[static_cast<std::size_t>(c.article - 1)].pages) {
-      if (c.article == 2 && &page == &PageOf(2, 6)) continue;
+      if (c.article == 2 && &page == &kIssue.articles[1].pages.back()) continue;
       EXPECT_EQ(page.header.data(), header.data()) << "pages share one header text";
     }
   }
   // Article 2's last page: the same header but for the case of column 12.
-  const std::string_view pages1to5 = PageOf(2, 1).header, page6 = PageOf(2, 6).header;
+  const std::string_view others = PageOf(2, 1).header, last = kIssue.articles[1].pages.back().header;
   for (std::size_t i = 0; i < 80; ++i) {
     if (i == 11) {
-      EXPECT_TRUE(std::isupper(pages1to5[i]) && page6[i] == std::tolower(pages1to5[i]));
+      EXPECT_TRUE(std::isupper(others[i]) && last[i] == std::tolower(others[i]));
     } else {
-      EXPECT_EQ(pages1to5[i], page6[i]) << "column " << i + 1;
+      EXPECT_EQ(others[i], last[i]) << "column " << i + 1;
     }
   }
 }

@@ -10,9 +10,10 @@ file(REMOVE_RECURSE ${work})
 
 include(${CMAKE_CURRENT_LIST_DIR}/script_steps.cmake)
 
-# As the README has it, but for the jobs: cmake -S . -B build && cmake --build build
+# As the README has it, but for the jobs, one a processor: cmake -S . -B build && cmake --build build
+cmake_host_system_information(RESULT processors QUERY NUMBER_OF_LOGICAL_CORES)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work})
-run(${CMAKE_COMMAND} --build ${work} --parallel 8)
+run(${CMAKE_COMMAND} --build ${work} --parallel ${processors})
 
 if(NOT EXISTS ${work}/zel)
   message(FATAL_ERROR "a plain build made no ${work}/zel")

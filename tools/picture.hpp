@@ -1,7 +1,7 @@
 // Pictures of the reader's screen: the SVG form of an 80x25 screen, and that
-// form read back into cells, so tests can hold a terminal against the
-// picture. The screens the documentation shows are the walkthrough's scenes
-// (tests/support/walkthrough.hpp).
+// form read back into cells, so that a test can hold each committed picture
+// against what the reader draws now. The screens the documentation shows
+// are the walkthrough's scenes (tests/support/walkthrough.hpp).
 #pragma once
 
 #include <array>

@@ -1,11 +1,10 @@
 #include "console/key_decoder.hpp"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
-#include "console/cp437.hpp"
 #include "console/keys.hpp"
+#include "console/modified_keys.hpp"
 
 namespace zel {
 namespace {
@@ -14,7 +13,7 @@ using namespace key;
 
 // --- Byte classes ------------------------------------------------------------
 
-constexpr std::uint8_t kBel = 0x07, kEscByte = 0x1B, kDelByte = 0x7F;
+constexpr std::uint8_t kBel = 0x07, kEscByte = 0x1B;
 constexpr std::uint8_t kMarkByte = 0xFF;  // starts a mark of the terminal's (see KeyDecoder::Mark)
 
 constexpr bool IsControl(std::uint8_t b) { return b < 0x20; }
@@ -35,10 +34,6 @@ constexpr bool TakesAlt(std::uint8_t b) {
 
 // --- Modifiers ---------------------------------------------------------------
 
-struct Mods {
-  bool shift = false, alt = false, ctrl = false;
-};
-
 // The modifier parameter of the extended protocols: 1 + shift 1, alt 2,
 // ctrl 4 (the others, such as Super or Caps Lock, change nothing here).
 constexpr Mods ModsOf(int param, bool alt) {
@@ -48,57 +43,28 @@ constexpr Mods ModsOf(int param, bool alt) {
 
 // --- Key tables --------------------------------------------------------------
 
-struct AsciiKeys {
-  std::array<std::uint8_t, 128> alt_scan{};  // 0: no code with Alt
-  std::array<char, 128> shifted{};
+// Scan codes of the CSI and SS3 sequences that end in a letter, from "A"
+// on; 0 where none.
+constexpr std::uint8_t kLetterKeys[] = {
+    kScanUp,     kScanDown,   kScanRight,  kScanLeft,   0, kScanEnd, 0, kScanHome,  // A-H
+    0,           0,           0,           0,           0, 0,        0,             // I-O
+    kScanF1 + 0, kScanF1 + 1, kScanF1 + 2, kScanF1 + 3,                             // P-S
 };
 
-constexpr AsciiKeys MakeAsciiKeys() {
-  AsciiKeys k;
-  for (int c = 0; c < 128; ++c) k.shifted[static_cast<std::size_t>(c)] = static_cast<char>(c);
-  for (std::size_t i = 0; i + 1 < sizeof kUsKeys; ++i) {
-    const auto plain = static_cast<std::size_t>(kUsKeys[i]), shifted = static_cast<std::size_t>(kUsShifted[i]);
-    k.alt_scan[plain] = k.alt_scan[shifted] = kUsAltScans[i];
-    k.shifted[plain] = kUsShifted[i];
-  }
-  return k;
-}
-constexpr AsciiKeys kAscii = MakeAsciiKeys();
-
-// The key tables below keep the case labels of one key on one line.
-// clang-format off
-
-// Scan code of a CSI or SS3 sequence ending in a letter, 0 if none.
 std::uint8_t LetterKey(std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A': return kScanUp;
-    case 'B': return kScanDown;
-    case 'C': return kScanRight;
-    case 'D': return kScanLeft;
-    case 'H': return kScanHome;
-    case 'F': return kScanEnd;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(kScanF1 + final_byte - 'P');
-    default: return 0;
-  }
+  const int i = final_byte - 'A';
+  return i >= 0 && i < static_cast<int>(std::size(kLetterKeys)) ? kLetterKeys[i] : 0;
 }
 
-// Scan code of "CSI n ~", 0 if none.
-std::uint8_t TildeKey(int n) {
-  switch (n) {
-    case 1: case 7: return kScanHome;
-    case 2: return kScanIns;
-    case 3: return kScanDel;
-    case 4: case 8: return kScanEnd;
-    case 5: return kScanPgUp;
-    case 6: return kScanPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kScanF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kScanF1 + 5 + n - 17);
-    case 23: return kScanF11;
-    case 24: return kScanF12;
-    default: return 0;
-  }
-}
-// clang-format on
+// Scan codes of "CSI n ~" by n; 0 where none.
+constexpr std::uint8_t kTildeKeys[] = {
+    0, kScanHome,   kScanIns,    kScanDel,    kScanEnd,    kScanPgUp,   kScanPgDn,   kScanHome, kScanEnd,  // 0-8
+    0, 0,           kScanF1 + 0, kScanF1 + 1, kScanF1 + 2, kScanF1 + 3, kScanF1 + 4,                       // 9-15
+    0, kScanF1 + 5, kScanF1 + 6, kScanF1 + 7, kScanF1 + 8, kScanF1 + 9,                                    // 16-21
+    0, kScanF11,    kScanF12,                                                                              // 22-24
+};
+
+std::uint8_t TildeKey(int n) { return n >= 0 && n < static_cast<int>(std::size(kTildeKeys)) ? kTildeKeys[n] : 0; }
 
 // The character an application-mode keypad key ("SS3 p" is 0), 0 if none.
 std::uint8_t KeypadKey(std::uint8_t final_byte) {
@@ -110,95 +76,6 @@ std::uint8_t KeypadKey(std::uint8_t final_byte) {
 const KeypadCode* KeypadCodeOf(int code) {
   const int i = code - kFirstKeypadCode;
   return i >= 0 && i < static_cast<int>(std::size(kKeypadCodes)) ? &kKeypadCodes[i] : nullptr;
-}
-
-// The scan code an extended key gives with modifiers; Alt before Ctrl
-// before Shift where several are held.
-inline std::uint8_t ModifiedScan(std::uint8_t scan, Mods m) {
-  if (!m.shift && !m.alt && !m.ctrl) return scan;
-  if (scan >= kScanF1 && scan < kScanF1 + kFunctionKeys) {
-    const int n = scan - kScanF1;
-    const int base = m.alt ? kScanAltF1 : m.ctrl ? kScanCtrlF1 : m.shift ? kScanShiftF1 : kScanF1;
-    return static_cast<std::uint8_t>(base + n);
-  }
-  for (const ModifiedScans& row : kModifiedScans) {
-    if (row.plain == scan) return m.alt ? row.alt : m.ctrl ? row.ctrl : m.shift ? row.shift : row.plain;
-  }
-  return scan;
-}
-
-// --- Entries -----------------------------------------------------------------
-
-int Extended(std::uint8_t scan, KeyEntry* out) {
-  if (scan == 0) return 0;
-  out[0] = {0, scan};
-  return 1;
-}
-
-int Character(std::uint8_t character, KeyEntry* out) {
-  out[0] = {character, 0};
-  return 1;
-}
-
-// A byte typed on its own.
-int PlainByte(std::uint8_t byte, KeyEntry* out) {
-  if (byte == kCtrlC) {
-    out[0] = kBreakEntry;
-    return 1;
-  }
-  if (byte == 0) return Extended(kScanCtrlAt, out);  // Ctrl-@ arrives on a PC as an extended key
-  if (byte == kDelByte) return Character(kBackspace, out);
-  return Character(byte, out);
-}
-
-// Ctrl with a main-block key: its control code, 0 if none.
-// clang-format off
-int CtrlCharacter(std::uint8_t c, KeyEntry* out) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return PlainByte(static_cast<std::uint8_t>(c & 0x1F), out);
-  switch (c) {
-    case '@': case '2': return Extended(kScanCtrlAt, out);
-    case '[': return Character(kEsc, out);
-    case '\\': return Character(kCtrlBackslash, out);
-    case ']': return Character(kCtrlRightBracket, out);
-    case '^': case '6': return Character(kCtrlCaret, out);
-    case '-': case '_': return Character(kCtrlUnderscore, out);
-    default: return 0;
-  }
-}
-// clang-format on
-
-// A key named by its code point, with modifiers: what the extended keyboard
-// protocols send, and Esc with a key in one read.
-int ModifiedKey(int code, Mods m, KeyEntry* out) {
-  // Ctrl-C and Ctrl+Pause are Ctrl-Break, never lost.
-  if (m.ctrl && (code == 'c' || code == 'C' || code == kPauseCode)) return PlainByte(kCtrlC, out);
-  if (code == kPauseCode) return 0;
-  switch (code) {
-    case kEnter: return m.alt ? Extended(kScanAltEnter, out) : Character(m.ctrl ? kCtrlEnter : kEnter, out);
-    case kTab:
-      if (m.alt) return Extended(kScanAltTab, out);
-      if (m.ctrl) return Extended(kScanCtrlTab, out);
-      return m.shift ? Extended(kScanShiftTab, out) : Character(kTab, out);
-    case kBackspace:
-    case kDelByte:
-      return m.alt ? Extended(kScanAltBackspace, out) : Character(m.ctrl ? kCtrlBackspace : kBackspace, out);
-    case kEsc: return m.alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
-    case kSpace: return m.ctrl ? Extended(kScanCtrlAt, out) : Character(kSpace, out);
-    default: break;
-  }
-  // A control code is no key of its own in these protocols (Ctrl-C is c
-  // with Ctrl), and no code point lies past U+10FFFF.
-  if (code < 0x20 || code > 0x10FFFF) return 0;
-  if (code >= 0x80) {  // a character outside ASCII: only as itself
-    if (m.alt || m.ctrl) return 0;
-    const int byte = Cp437FromUnicode(static_cast<char32_t>(code));
-    return byte < 0 ? 0 : Character(static_cast<std::uint8_t>(byte), out);
-  }
-  const auto c = static_cast<std::uint8_t>(code);
-  if (m.alt && m.ctrl) return 0;
-  if (m.alt) return Extended(kAscii.alt_scan[c], out);
-  if (m.ctrl) return CtrlCharacter(c, out);
-  return PlainByte(m.shift ? static_cast<std::uint8_t>(kAscii.shifted[c]) : c, out);
 }
 
 // --- States ------------------------------------------------------------------

@@ -9,12 +9,13 @@
 
 #include "console/types.hpp"
 #include "content/article.hpp"
+#include "content/issue.hpp"
 
 namespace zel {
 
-extern const Page kNewsPages[3];      // news.cpp: "News"
-extern const Page kInternetPages[6];  // internet.cpp: "Hacking Internet"
-extern const Page kCallBackPages[4];  // callback.cpp: "Beating CallBack"
+extern const Page kNewsPages[kArticlePages[0]];      // news.cpp: "News"
+extern const Page kInternetPages[kArticlePages[1]];  // internet.cpp: "Hacking Internet"
+extern const Page kCallBackPages[kArticlePages[2]];  // callback.cpp: "Beating CallBack"
 
 // A line's text as a page holds it: printable ASCII, ending in a visible
 // character.

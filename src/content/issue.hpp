@@ -13,8 +13,11 @@
 namespace zel {
 
 inline constexpr int kLogoRows = 13;
-inline constexpr int kArticles = 3;
-inline constexpr int kMenuItems = 4;
+// The articles' page counts, in menu order; the articles' tables are
+// declared with them, so the two cannot part.
+inline constexpr std::array<int, 3> kArticlePages = {3, 6, 4};
+inline constexpr int kArticles = static_cast<int>(kArticlePages.size());
+inline constexpr int kMenuItems = kArticles + 1;  // the articles, and "Goodbye"
 
 struct Issue {
   std::array<std::string_view, kLogoRows> title_logo;  // screen rows 6 to 18

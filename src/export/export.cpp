@@ -3,6 +3,7 @@
 // their words as text.
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 #include "console/console.hpp"
@@ -34,7 +35,10 @@ constexpr std::string_view kDate = ZEL_EXPORT_DATE;
 static_assert(kDate.size() == 8);
 constexpr std::string_view kGroup = "Zel";  // the magazine
 
-constexpr std::array<std::string_view, kArticles> kFileStems = {"news", "internet", "callback"};
+// Each article's file names start with its stem, in menu order; an article
+// without one would be written as "-1.ans", so the build stops instead.
+constexpr std::string_view kFileStems[] = {"news", "internet", "callback"};
+static_assert(std::size(kFileStems) == kArticles, "a file stem for every article");
 
 // `text` without its leading and trailing blanks.
 std::string_view Trimmed(std::string_view text) {

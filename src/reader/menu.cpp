@@ -1,5 +1,8 @@
 #include "reader/menu.hpp"
 
+#include <array>
+#include <cstddef>
+
 #include "console/keys.hpp"
 #include "content/issue.hpp"
 #include "reader/raised_bar.hpp"
@@ -18,13 +21,31 @@ constexpr MenuStep Open(int article) { return {true, None, {MenuChoice::OpenArti
 // codes: an arrow's leading 0 is any other code, and its second code moves
 // the highlight, as do 'K' and 'M', which share those codes.
 constexpr int kColumns = 5;
-constexpr MenuStep kTransitions[kMenuHighlights][kColumns] = {
-    /* None  */ {Go(Item1), End(), Go(Item4), Go(Item1), Go(Item1)},
-    /* Item1 */ {Open(1), End(), Go(Item4), Go(Item2), Go(Item1)},
-    /* Item2 */ {Open(2), End(), Go(Item1), Go(Item3), Go(Item2)},
-    /* Item3 */ {Open(3), End(), Go(Item2), Go(Item4), Go(Item3)},
-    /* Item4 */ {End(), End(), Go(Item3), Go(Item1), Go(Item4)},
-};
+using Transitions = std::array<std::array<MenuStep, kColumns>, kMenuHighlights>;
+
+constexpr MenuHighlight Item(int n) { return static_cast<MenuHighlight>(n); }  // Item1 is 1
+
+// With the issue's four items:
+//   None   Item1    End  Item4  Item1  Item1
+//   Item1  Open(1)  End  Item4  Item2  Item1
+//   Item2  Open(2)  End  Item1  Item3  Item2
+//   Item3  Open(3)  End  Item2  Item4  Item3
+//   Item4  End      End  Item3  Item1  Item4
+// Enter opens an item's article, and on the last item ("Goodbye") ends the
+// reader; Left and Right wrap at the ends; any other key highlights the first
+// item when none is, and stays on a highlighted one.
+constexpr Transitions BuildTransitions() {
+  Transitions table{};
+  table[0] = {Go(Item(1)), End(), Go(Item(kMenuItems)), Go(Item(1)), Go(Item(1))};
+  for (int n = 1; n <= kMenuItems; ++n) {
+    table[static_cast<std::size_t>(n)] = {n <= kArticles ? Open(n) : End(), End(),
+                                          Go(Item(n == 1 ? kMenuItems : n - 1)), Go(Item(n == kMenuItems ? 1 : n + 1)),
+                                          Go(Item(n))};
+  }
+  return table;
+}
+constexpr Transitions kTransitions = BuildTransitions();
+static_assert(kMenuHighlights == kMenuItems + 1);
 
 static_assert(key::kScanLeft == 'K' && key::kScanRight == 'M');
 
@@ -43,7 +64,9 @@ constexpr int Column(KeyCode code) {
 
 }  // namespace
 
-MenuStep NextMenuStep(MenuHighlight state, KeyCode code) { return kTransitions[static_cast<int>(state)][Column(code)]; }
+MenuStep NextMenuStep(MenuHighlight state, KeyCode code) {
+  return kTransitions[static_cast<std::size_t>(state)][static_cast<std::size_t>(Column(code))];
+}
 
 void DrawMenuBar(Console& console, MenuHighlight highlight) {
   DrawRaisedBar(console, {1, kIssue.menu_bars[static_cast<std::size_t>(highlight)]});

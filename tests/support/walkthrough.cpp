@@ -17,47 +17,63 @@ constexpr Stroke kTypedLine[] = {{Stroke::Text, "zel"}, kEnter};
 
 }  // namespace
 
-constinit const std::array<Step, 21> kWalkthrough = {{
-    // From the title screen, Right highlights "Hacking Internet" at once.
-    {kRightKey, Wait::Menu},
-    {kEnterKey, Wait::Menu},
-    // Its six pages.
-    {kEnterKey, Wait::PageBreak},
-    {kEnterKey, Wait::PageBreak},
-    {kEnterKey, Wait::PageBreak},
-    {kEnterKey, Wait::PageBreak},
-    {kEnterKey, Wait::PageBreak},
-    // Right at the end wait leads back to the title screen and is the
-    // menu's first key there, then on to "Beating CallBack".
-    {kRightKey, Wait::EndWait},
-    {kRightKey, Wait::Menu},
-    {kEnterKey, Wait::Menu},
-    // Its four pages.
-    {kEnterKey, Wait::PageBreak},
-    {kEnterKey, Wait::PageBreak},
-    {kEnterKey, Wait::PageBreak},
-    // Left at the end wait is the next menu's first key ("Goodbye"), three
-    // more reach "News".
-    {kLeftKey, Wait::EndWait},
-    {kLeftKey, Wait::Menu},
-    {kLeftKey, Wait::Menu},
-    {kLeftKey, Wait::Menu},
-    {kEnterKey, Wait::Menu},
-    // Its three pages, the first turned by a typed line.
-    {kTypedLine, Wait::PageBreak},
-    {kEnterKey, Wait::PageBreak},
-    // Esc at the end wait goes back to the title screen, where the menu
-    // reads it and the reader ends.
-    {kEscKey, Wait::EndWait},
-}};
+namespace {
+
+struct Walk {
+  std::array<Step, WalkSteps()> steps{};
+  std::size_t count = 0;
+  std::array<std::size_t, kArticles> first_page{};  // the steps that show each article's first page
+
+  constexpr void Add(std::span<const Stroke> keys, Wait wait) { steps[count++] = {keys, wait}; }
+  // Enter on the highlighted item, and every page of its article read, the
+  // first page break answered with `first_turn`; the end wait is left to the
+  // caller.
+  constexpr void Read(int article, std::span<const Stroke> first_turn) {
+    Add(kEnterKey, Wait::Menu);
+    first_page[static_cast<std::size_t>(article - 1)] = count;
+    for (int page = 1; page < kArticlePages[static_cast<std::size_t>(article - 1)]; ++page) {
+      Add(page == 1 ? first_turn : kEnterKey, Wait::PageBreak);
+    }
+  }
+};
+
+constexpr Walk BuildWalk() {
+  Walk walk;
+  // From the title screen, Right highlights "Hacking Internet" at once.
+  walk.Add(kRightKey, Wait::Menu);
+  walk.Read(2, kEnterKey);
+  // Right at an end wait leads back to the title screen and is the menu's
+  // first key there (to the second item), then on to the next article.
+  for (int article = 3; article <= kArticles; ++article) {
+    walk.Add(kRightKey, Wait::EndWait);
+    for (int item = 2; item < article; ++item) walk.Add(kRightKey, Wait::Menu);
+    walk.Read(article, kEnterKey);
+  }
+  // Left at the end wait is the next menu's first key ("Goodbye"), one more
+  // for each article reaches "News"; its first page is turned by a typed
+  // line.
+  walk.Add(kLeftKey, Wait::EndWait);
+  for (int item = kMenuItems; item > 1; --item) walk.Add(kLeftKey, Wait::Menu);
+  walk.Read(1, kTypedLine);
+  // Esc at the end wait goes back to the title screen, where the menu reads
+  // it and the reader ends.
+  walk.Add(kEscKey, Wait::EndWait);
+  return walk;
+}
+constexpr Walk kWalk = BuildWalk();
+static_assert(kWalk.count == WalkSteps(), "every step of the walk filled in");
+
+}  // namespace
+
+constinit const std::array<Step, WalkSteps()> kWalkthrough = kWalk.steps;
 
 constinit const std::array<Scene, 6> kScenes = {{
     {"title", "The title screen", 0},
     {"menu", "The menu with \"Hacking Internet\" highlighted", 1},
-    {"internet", "The first page of \"Hacking Internet\"", 2},
-    {"callback", "The first page of \"Beating CallBack\"", 10},
-    {"news", "The last page of \"News\", waiting for a key", 20},
-    {"end", "The screen left behind after Esc", 21},
+    {"internet", "The first page of \"Hacking Internet\"", kWalk.first_page[1]},
+    {"callback", "The first page of \"Beating CallBack\"", kWalk.first_page[2]},
+    {"news", "The last page of \"News\", waiting for a key", WalkSteps() - 1},
+    {"end", "The screen left behind after Esc", WalkSteps()},
 }};
 
 std::vector<Stroke> KeysOfSteps(std::size_t count) {

@@ -1,9 +1,11 @@
 // The walkthrough: one walk through the whole reader that the tests and the
 // picture tool take (the benchmarks time walks of their own, paced as a
-// reader reads, with the same keys). From the title screen it opens
-// "Hacking Internet", "Beating CallBack" and "News" from the menu in turn,
-// reads every page of each, and ends with Esc at the last end wait; the
-// README's pictures are screens along the way (kScenes).
+// reader reads, with the same keys). From the title screen it opens the
+// second article ("Hacking Internet") and each after it from the menu with
+// Right, then the first ("News") with Left by way of "Goodbye", reads every
+// page of each, and ends with Esc at the last end wait; the README's pictures
+// are screens along the way (kScenes). Its steps follow from the issue's
+// article and page counts.
 #pragma once
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "console/virtual_terminal.hpp"
+#include "content/issue.hpp"
 #include "key_bytes.hpp"
 
 namespace zel::test {
@@ -26,8 +29,17 @@ struct Step {
   std::span<const Stroke> keys;
   Wait wait;
 };
+// The walkthrough's length: for each article, the key that opens it and one
+// at each page; the menu moves before each article after the second
+// (Right), and before the first (Left, from "Goodbye" back to it).
+constexpr std::size_t WalkSteps() {
+  std::size_t steps = 1;  // Right at the title screen, to the second item
+  for (const int pages : kArticlePages) steps += 1 + static_cast<std::size_t>(pages);
+  for (int article = 3; article <= kArticles; ++article) steps += static_cast<std::size_t>(article - 2);
+  return steps + static_cast<std::size_t>(kArticles);
+}
 // Each step leads to the next wait; the last one ends the reader.
-extern const std::array<Step, 21> kWalkthrough;
+extern const std::array<Step, WalkSteps()> kWalkthrough;
 
 // The keys of the walkthrough's first `count` steps.
 std::vector<Stroke> KeysOfSteps(std::size_t count);
