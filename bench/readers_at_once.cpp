@@ -42,6 +42,7 @@
 
 #include "content/issue.hpp"
 #include "e2e/ssh_server.hpp"
+#include "figures.hpp"
 #include "support/harness.hpp"
 #include "support/proc.hpp"
 #include "support/pty_session.hpp"
@@ -330,21 +331,6 @@ void Read(Run& run, int index, Arrival& arrival, ReaderFigures& f) {
 }
 
 // ---------------------------------------------------------------- figures
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const double rank = p / 100.0 * static_cast<double>(v.size() - 1);
-  const std::size_t low = static_cast<std::size_t>(rank);
-  const std::size_t high = std::min(low + 1, v.size() - 1);
-  return v[low] + (v[high] - v[low]) * (rank - static_cast<double>(low));
-}
-
-double Mean(const std::vector<double>& v) {
-  double sum = 0;
-  for (const double x : v) sum += x;
-  return v.empty() ? 0 : sum / static_cast<double>(v.size());
-}
 
 struct Summary {
   int readers = 0, failed = 0, wrong = 0, sampled = 0, most_at_once = 0, most_startups = 0;

@@ -160,41 +160,34 @@ struct Drawer {
 
 }  // namespace
 
-Mirror::Mirror(int cols, int rows) : vt_(vterm_new(rows, cols)) {
-  vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, &Mirror::Reply, this);
-  screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_reset(screen_, 1);
-}
-
-Mirror::~Mirror() { vterm_free(vt_); }
-
-void Mirror::Reply(const char* bytes, size_t len, void* user) {
-  static_cast<Mirror*>(user)->replies_.append(bytes, len);
+Mirror::Mirror(int cols, int rows) : terminal_(cols, rows) {
+  terminal_.OnReply([this](std::string_view bytes) { replies_.append(bytes); });
 }
 
 void Mirror::Follow(const std::string& output) {
-  if (output.size() > fed_) vterm_input_write(vt_, output.data() + fed_, output.size() - fed_);
+  if (output.size() > fed_) terminal_.Feed(std::string_view(output).substr(fed_));
   fed_ = output.size();
   replies_.clear();  // the session's own emulator answers the program
 }
 
 std::string Mirror::Key(VTermKey key) {
   replies_.clear();
-  vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
+  vterm_keyboard_key(terminal_.Vterm(), key, VTERM_MOD_NONE);
   std::string bytes;
   bytes.swap(replies_);
   return bytes;
 }
 
 Picture Mirror::Take() const {
+  VTerm* vt = terminal_.Vterm();
+  VTermScreen* screen = vterm_obtain_screen(vt);
   Picture p;
-  vterm_get_size(vt_, &p.rows, &p.cols);
+  vterm_get_size(vt, &p.rows, &p.cols);
   p.cells.resize(static_cast<std::size_t>(p.rows * p.cols));
   for (int row = 0; row < p.rows; ++row) {
     for (int col = 0; col < p.cols; ++col) {
       VTermScreenCell cell{};
-      vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+      vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
       Look& look = p.cells[static_cast<std::size_t>(row * p.cols + col)];
       std::memcpy(look.chars, cell.chars, sizeof look.chars);
       look.width = cell.width;
@@ -203,7 +196,7 @@ Picture Mirror::Take() const {
       look.attrs = cell.attrs;
     }
   }
-  VTermState* state = vterm_obtain_state(vt_);
+  VTermState* state = vterm_obtain_state(vt);
   VTermPos pos{};
   vterm_state_get_cursorpos(state, &pos);
   p.cursor_col = pos.col;

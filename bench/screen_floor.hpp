@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/vterm_screen.hpp"
+
 namespace zel::bench {
 
 // One cell as it looks: glyphs, colors, attributes.
@@ -35,13 +37,12 @@ struct Picture {
   const Look& At(int col, int row) const { return cells[static_cast<std::size_t>(row * cols + col)]; }
 };
 
-// A terminal emulator that follows every byte a program wrote; it also
-// turns keys into the bytes this terminal would send for them in the modes
-// the program has set (cursor keys in normal or application mode).
+// The tests' libvterm terminal following every byte a program wrote; it
+// also turns keys into the bytes this terminal would send for them in the
+// modes the program has set (cursor keys in normal or application mode).
 class Mirror {
  public:
   Mirror(int cols, int rows);
-  ~Mirror();
   Mirror(const Mirror&) = delete;
   Mirror& operator=(const Mirror&) = delete;
 
@@ -51,9 +52,7 @@ class Mirror {
   std::string Key(VTermKey key);
 
  private:
-  static void Reply(const char* bytes, size_t len, void* user);
-  VTerm* vt_;
-  VTermScreen* screen_;
+  test::VtermScreen terminal_;
   std::size_t fed_ = 0;
   std::string replies_;
 };

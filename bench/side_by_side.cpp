@@ -31,6 +31,7 @@
 
 #include "console/key_decoder.hpp"
 #include "content/issue.hpp"
+#include "figures.hpp"
 #include "screen_floor.hpp"
 #include "support/harness.hpp"
 #include "support/pty_session.hpp"
@@ -142,13 +143,6 @@ const std::string kPageTurn1 = "page turn 1";
 const std::string kPageTurn2 = "page turn 2";
 
 // ---------------------------------------------------------------- one run
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

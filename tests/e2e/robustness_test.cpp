@@ -38,11 +38,14 @@ using test::CleanStream;
 using test::Clock;
 using test::CpuMs;
 using test::Figure;
+using test::KeyBytes;
 using test::ProcState;
 using test::ReadFile;
 using test::SecondsSince;
 using test::StatusField;
 using test::VirtualConsoleAfter;
+using test::WaitEnded;
+using test::WaitStopped;
 using Zel = test::ZelSession;
 
 // The tests that start the built zel: each skipped where it is not built.
@@ -58,21 +61,9 @@ using VanishingTerminal = test::BuiltZel;
 using HostileInput = test::BuiltZel;
 constexpr std::string_view kCtrlABytes = "\x01";
 
-// The kinds of wait: the keys that lead there from the title screen, and
-// the last digit of the run-time error's location when the terminal fails
-// there.
-struct Wait {
-  const char* name;
-  std::string keys;
-  int site;
-};
-const Wait kWaits[] = {
-    {"menu", "", 0},
-    // Along the walkthrough: "Hacking Internet" opened, its first page...
-    {"page break", test::KeyBytes(test::KeysOfSteps(test::FirstStepAt(test::Wait::PageBreak))), 2},
-    // ... and read to its last.
-    {"end wait", test::KeyBytes(test::KeysOfSteps(test::FirstStepAt(test::Wait::EndWait))), 0},
-};
+// The kinds of wait, and the keys that lead to each.
+using Wait = test::WaitAlong;
+using test::kWaits;
 const Wait& kAtMenu = kWaits[0];
 const Wait& kAtPageBreak = kWaits[1];
 const Wait& kAtEndWait = kWaits[2];
@@ -96,27 +87,6 @@ const Ending kEndings[] = {
     {SIGPROF, 128 + SIGPROF}, {SIGXCPU, 128 + SIGXCPU},     {SIGXFSZ, 128 + SIGXFSZ}, {SIGIO, 128 + SIGIO},
     {SIGPWR, 128 + SIGPWR},   {SIGSTKFLT, 128 + SIGSTKFLT}, {SIGSYS, 128 + SIGSYS},   {SIGTRAP, 128 + SIGTRAP},
 };
-
-std::string Report(int code, int site) {
-  char text[40];
-  std::snprintf(text, sizeof text, "Runtime error %d at 0001:00%d%d.", code, code == kWriteFault ? 1 : 2, site);
-  return text;
-}
-
-// Waits until `pid` has ended (a zombie not yet reaped) or is gone. With
-// `cpu_ms`, the CPU time it had when last seen: a process reaped by a parent
-// of its own takes its figures with it.
-bool WaitEnded(pid_t pid, int timeout_ms, long* cpu_ms = nullptr) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (Clock::now() < deadline) {
-    const char state = ProcState(pid);
-    if (state == '?') return true;
-    if (cpu_ms != nullptr) *cpu_ms = std::max(*cpu_ms, CpuMs(pid));
-    if (state == 'Z') return true;
-    usleep(2000);
-  }
-  return false;
-}
 
 // The zel started by the shell `ancestor` (a child, or a child's child...),
 // once it has been exec'd.
@@ -215,7 +185,7 @@ TEST_F(Signals, EndTheReaderWithTheModesAsBeforeAtEveryWait) {
     for (const Ending& ending : endings) {
       SCOPED_TRACE(testing::Message() << strsignal(ending.signal) << " at the " << wait.name);
       Zel z(zel_path);
-      ASSERT_TRUE(z.Reach(wait.keys));
+      ASSERT_TRUE(z.Reach(KeyBytes(wait.keys)));
       z.pty->Signal(ending.signal);
       EXPECT_EQ(z.pty->WaitExit(), ending.status);
       EXPECT_EQ(z.pty->Modes(), z.Before());
@@ -244,7 +214,7 @@ TEST_F(Signals, StopGivesTheTerminalBackAndContinueRepaintsInRawMode) {
   for (const auto& [wait, keys] : once_back) {
     SCOPED_TRACE(wait.name);
     Zel z("/bin/sh", {"-c", script, zel_path});
-    ASSERT_TRUE(z.Reach(wait.keys + "ab"));
+    ASSERT_TRUE(z.Reach(KeyBytes(wait.keys) + "ab"));
     const pid_t zel = ChildZel(z.pty->Pid());
     ASSERT_GT(zel, 0);
 
@@ -273,7 +243,7 @@ TEST_F(Signals, WinchStormWhileReadingChangesNothing) {
   for (const auto& [wait, keys] : during) {
     SCOPED_TRACE(wait.name);
     Zel z(zel_path);
-    ASSERT_TRUE(z.Reach(wait.keys));
+    ASSERT_TRUE(z.Reach(KeyBytes(wait.keys)));
     // The keys go out one at a time, spread over the storm.
     const int every = kSignals / static_cast<int>(keys.size());
     std::size_t sent = 0;
@@ -334,7 +304,7 @@ TEST_F(Signals, KillAtEveryWaitLeavesWrappingOnAndTheDefaultColors) {
   for (const auto& [wait, keys] : before_the_kill) {
     SCOPED_TRACE(wait.name);
     Zel z(zel_path);
-    ASSERT_TRUE(z.Reach(wait.keys + keys));
+    ASSERT_TRUE(z.Reach(KeyBytes(wait.keys) + keys));
     z.pty->Signal(SIGKILL);
     EXPECT_EQ(z.pty->WaitExit(), 128 + SIGKILL);
     EXPECT_TRUE(z.Shows()) << "the cells as drawn";
@@ -343,16 +313,6 @@ TEST_F(Signals, KillAtEveryWaitLeavesWrappingOnAndTheDefaultColors) {
 }
 
 // --- Job control -------------------------------------------------------------
-
-// Waits until `pid` is stopped (by a job control signal).
-bool WaitStopped(pid_t pid, int timeout_ms = 5000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (ProcState(pid) != 'T') {
-    if (Clock::now() >= deadline) return false;
-    usleep(2000);
-  }
-  return true;
-}
 
 // Waits until the program has written `text` since `offset` of its output.
 bool WaitForOutput(PtySession& pty, std::string_view text, std::size_t offset) {
@@ -516,9 +476,7 @@ TEST_F(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
     z.typed = right_right;
     EXPECT_TRUE(z.ShowsTyped());
     EXPECT_EQ(z.pty->Fg(42, 2), 4) << "Beating CallBack is red";
-    ASSERT_TRUE(z.pty->Send("\x1b"));
-    EXPECT_EQ(z.pty->WaitExit(), 0);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(z.EndsOnEsc());
   }
   {
     SCOPED_TRACE("while stopped");
@@ -535,9 +493,7 @@ TEST_F(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
     z.pty->Signal(SIGCONT);  // the shell goes on to fg
     EXPECT_TRUE(z.ShowsTyped());
     EXPECT_EQ(z.pty->Fg(42, 2), 4) << "Beating CallBack is red";
-    ASSERT_TRUE(z.pty->Send("\x1b"));
-    EXPECT_EQ(z.pty->WaitExit(), 0);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(z.EndsOnEsc());
   }
 }
 
@@ -606,9 +562,7 @@ TEST_F(CharacterSet, ATerminalThatDoesNotAnswerGetsTheReaderWithTheKeysTypedMean
   ASSERT_TRUE(z.pty->Send("\x1b[25;2R"));
   z.pty->Settle(150);
   EXPECT_TRUE(z.Shows()) << "the late answer changed nothing";
-  ASSERT_TRUE(z.pty->Send("\x1b"));
-  EXPECT_EQ(z.pty->WaitExit(), 0);
-  EXPECT_EQ(z.pty->Modes(), z.Before());
+  EXPECT_TRUE(z.EndsOnEsc());
 }
 
 // --- A screen written over -----------------------------------------------------
@@ -666,7 +620,7 @@ TEST_F(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
     for (const auto& [wait, keys] : while_small) {
       SCOPED_TRACE(testing::Message() << wait.name << ", " << small.cols << "x" << small.rows);
       Zel z(zel_path);
-      ASSERT_TRUE(z.Reach(wait.keys));
+      ASSERT_TRUE(z.Reach(KeyBytes(wait.keys)));
       z.pty->Resize(small.cols, small.rows);
       EXPECT_TRUE(z.ShowsTyped());
       z.typed += keys;
@@ -692,7 +646,7 @@ TEST_F(Resize, StormOfSizesEndsWithTheLastOne) {
   for (const auto& [wait, keys] : redraws_to_column_80) {
     SCOPED_TRACE(wait.name);
     Zel z(zel_path);
-    ASSERT_TRUE(z.Reach(wait.keys));
+    ASSERT_TRUE(z.Reach(KeyBytes(wait.keys)));
     for (int i = 0; i < kResizes; ++i) {
       if (i % 2 == 0) {
         z.pty->Resize(40 + i % 40, 10 + i % 15);
@@ -760,8 +714,8 @@ TEST_F(Faults, KeyReadFailsAtEveryWait) {
       ASSERT_TRUE(z.ShowsTyped());
       const pid_t zel = ChildZel(z.pty->Pid());
       ASSERT_GT(zel, 0);
-      ASSERT_TRUE(keyboard.Type(wait.keys, typing_fd));
-      z.typed += wait.keys;
+      ASSERT_TRUE(keyboard.Type(KeyBytes(wait.keys), typing_fd));
+      z.typed += KeyBytes(wait.keys);
       ASSERT_TRUE(z.ShowsTyped());
 
       const long cpu_before = CpuMs(zel);
@@ -772,7 +726,7 @@ TEST_F(Faults, KeyReadFailsAtEveryWait) {
       const double seconds = SecondsSince(start);
       const long cpu = cpu_at_end - cpu_before;
       EXPECT_EQ(z.pty->WaitExit(), kReadFault);
-      EXPECT_TRUE(z.pty->WaitForText(Report(kReadFault, wait.site), 0)) << z.pty->ScreenText();
+      EXPECT_TRUE(z.pty->WaitForText(test::RunTimeErrorReport(kReadFault, wait.wait), 0)) << z.pty->ScreenText();
       EXPECT_LT(cpu, 500) << "CPU time after the failure, ms";
       if (fault.reads_master) {
         termios after{};
@@ -798,7 +752,7 @@ TEST_F(Faults, TerminalWriteFailsAtEveryWait) {
     Zel z("/bin/sh", {"-c", "exec \"$0\" >" + screen.slave_path, zel_path});
     std::string drawn = screen.Drain();
     ASSERT_NE(drawn.find("Goodbye"), std::string::npos) << "no title screen";
-    ASSERT_TRUE(z.pty->Send(wait.keys));
+    ASSERT_TRUE(z.pty->Send(KeyBytes(wait.keys)));
     drawn += screen.Drain();
     EXPECT_TRUE(CleanStream(drawn));
 
@@ -815,7 +769,7 @@ TEST_F(VanishingTerminal, EndsAtOnceWithoutSpinningAtEveryWait) {
   for (const Wait& wait : kWaits) {
     SCOPED_TRACE(wait.name);
     Zel z(zel_path);
-    ASSERT_TRUE(z.Reach(wait.keys));
+    ASSERT_TRUE(z.Reach(KeyBytes(wait.keys)));
     const pid_t zel = z.pty->Pid();
     const long cpu_before = CpuMs(zel);
     const auto start = Clock::now();
@@ -833,7 +787,7 @@ TEST_F(VanishingTerminal, EndsAtOnceWithoutSpinningAtEveryWait) {
 
 TEST_F(HostileInput, MegabytePasteAtAPageBreak) {
   Zel z(zel_path);
-  ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
+  ASSERT_TRUE(z.Reach(KeyBytes(kAtPageBreak.keys)));
   const pid_t zel = z.pty->Pid();
   std::string paste;  // no blanks, so what it leaves on the screen can be counted
   for (int i = 0; paste.size() < (1u << 20); ++i) paste += static_cast<char>('!' + i % 94);
@@ -871,7 +825,7 @@ TEST_F(HostileInput, MegabytePasteAtAPageBreak) {
 // ignores, not a break.
 TEST_F(HostileInput, TypedBreakMarkIsNoBreak) {
   Zel z(zel_path);
-  ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
+  ASSERT_TRUE(z.Reach(KeyBytes(kAtPageBreak.keys)));
   EXPECT_TRUE(z.Reach(std::string("\xff\0\0ab", 5)));
   ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwn);
 }
@@ -934,7 +888,7 @@ TEST_F(HostileInput, EveryByteAtAPageBreak) {
   }
 
   Zel z(zel_path);
-  ASSERT_TRUE(z.Reach(kAtPageBreak.keys));
+  ASSERT_TRUE(z.Reach(KeyBytes(kAtPageBreak.keys)));
   std::size_t bytes = 0;
   constexpr std::size_t kPerBatch = 40;  // at most 120 characters echoed: the line holds them all
   for (std::size_t first = 0; first < probes.size(); first += kPerBatch) {

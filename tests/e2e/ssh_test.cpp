@@ -158,19 +158,16 @@ struct Reader {
     return test::Differences(pty->Seen(), want);
   }
   pid_t Zel() const { return ZelOfClient(server, pty->Pid()); }
+  // Reach(keys), then zel's process, into `zel`; "" once both are there.
+  std::string ReachZel(std::span<const Stroke> keys, pid_t& zel) {
+    if (std::string problem = Reach(keys); !problem.empty()) return problem;
+    zel = Zel();
+    return zel > 0 ? "" : "no zel among the session's processes";
+  }
 };
 
-// The three kinds of wait, and the keys that lead there from the start
-// along the walkthrough.
-struct Wait {
-  const char* name;
-  std::vector<Stroke> keys;
-};
-const Wait kWaits[] = {
-    {"menu", test::KeysOfSteps(1)},                                               // a highlight moved
-    {"page break", test::KeysOfSteps(test::FirstStepAt(test::Wait::PageBreak))},  // "Hacking Internet", its first page
-    {"end wait", test::KeysOfSteps(test::FirstStepAt(test::Wait::EndWait))},      // its last page
-};
+using Wait = test::WaitAlong;
+using test::kWaits;
 
 // `program` and its arguments.
 std::vector<std::string> With(std::string_view program, std::vector<std::string> args) {
@@ -540,9 +537,8 @@ TEST_F(NothingButZel, NoEnvironmentFromTheClient) {
   Reader reader(*server, {"-o", "SendEnv=LANG LC_* ZEL_PROBE BASH_ENV", "-o", "SetEnv=ZEL_SET_PROBE=1 LC_SET_PROBE=1"},
                 PtyOptions{.environment = {"LANG=probe.lang", "LC_ALL=probe.lc", "LC_ZEL_PROBE=probe",
                                            "ZEL_PROBE=probe", "BASH_ENV=/probe"}});
-  ASSERT_EQ(reader.Reach({}), "");
-  const pid_t zel = reader.Zel();
-  ASSERT_GT(zel, 0);
+  pid_t zel = 0;
+  ASSERT_EQ(reader.ReachZel({}, zel), "");
   const std::vector<std::string> env = EnvironmentOf(zel);
   ASSERT_FALSE(env.empty());
   for (const std::string& e : env) {
@@ -558,16 +554,23 @@ TEST_F(NothingButZel, NoEnvironmentFromTheClient) {
 
 // --- A client cut off ------------------------------------------------------------------
 
+// Runs `cut` on a reader at each kind of wait in turn, with its zel's process.
+template <typename Cut>
+void AtEveryWait(const SshServer& server, Cut cut) {
+  for (const Wait& wait : kWaits) {
+    SCOPED_TRACE(wait.name);
+    Reader reader(server);
+    pid_t zel = 0;
+    ASSERT_EQ(reader.ReachZel(wait.keys, zel), "");
+    cut(wait, reader, zel);
+  }
+}
+
 // The reader's ssh is killed: its connection closes without a word from
 // it. sshd closes zel's terminal, zel ends on the hangup within a second,
 // and the session's sshd processes follow; nothing is left, nothing spins.
 TEST_F(CutOff, ZelEndsWithinASecondAtEveryWait) {
-  for (const Wait& wait : kWaits) {
-    SCOPED_TRACE(wait.name);
-    Reader reader(*server);
-    ASSERT_EQ(reader.Reach(wait.keys), "");
-    const pid_t zel = reader.Zel();
-    ASSERT_GT(zel, 0);
+  AtEveryWait(*server, [&](const Wait& wait, Reader& reader, pid_t zel) {
     const std::vector<pid_t> session = SessionOf(*server, zel);
     ASSERT_EQ(session.size(), 3u) << "zel, sshd's unprivileged child and its monitor";
     std::vector<long> cpu_before;
@@ -598,7 +601,7 @@ TEST_F(CutOff, ZelEndsWithinASecondAtEveryWait) {
     std::snprintf(text, sizeof text, "zel gone after %.0f ms, the whole session after %.0f ms, %ld ms CPU", zel_ms,
                   all_ms, spent);
     Figure(std::string("client killed at the ") + wait.name, text);
-  }
+  });
   // The server is idle again: no CPU burnt while nobody reads.
   const long before = CpuMs(server->Listener());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -611,12 +614,7 @@ TEST_F(CutOff, ZelEndsWithinASecondAtEveryWait) {
 // the cursor. The client's "closed" line and a shell line after it wrap and
 // show in the default colors, also after a highlight move or a page.
 TEST_F(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
-  for (const Wait& wait : kWaits) {
-    SCOPED_TRACE(wait.name);
-    Reader reader(*server);
-    ASSERT_EQ(reader.Reach(wait.keys), "");
-    const pid_t zel = reader.Zel();
-    ASSERT_GT(zel, 0);
+  AtEveryWait(*server, [&](const Wait&, Reader& reader, pid_t zel) {
     for (const pid_t p : SessionOf(*server, zel)) {
       if (p != zel) kill(p, SIGKILL);
     }
@@ -625,7 +623,7 @@ TEST_F(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
     EXPECT_TRUE(test::ALineAfterwardsWrapsInDefaultColors(*reader.pty));
     EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel) && server->Sessions().empty(); }, 3000, 1))
         << "processes of the session are left";
-  }
+  });
 }
 
 // --- Idle readers and dead links --------------------------------------------------
@@ -635,9 +633,8 @@ TEST_F(CutOff, ByTheServerAtEveryWaitLeavesTheReadersTerminalUsable) {
 // nothing of the session is left.
 TEST_F(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
   Reader reader(*server);
-  ASSERT_EQ(reader.Reach({}), "");
-  const pid_t zel = reader.Zel();
-  ASSERT_GT(zel, 0);
+  pid_t zel = 0;
+  ASSERT_EQ(reader.ReachZel({}, zel), "");
   for (int i = 0; i < 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(reader.Reach({i % 2 == 0 ? kRight : kLeft}), "") << "key " << i + 1;
@@ -658,9 +655,8 @@ TEST_F(Idle, AnIdleReaderIsLetGoAndOneWhoReadsIsNot) {
 // shipped), closes the terminal, and zel ends.
 TEST_F(DeadLink, IsFoundAndTheSessionEnds) {
   Reader reader(*server);
-  ASSERT_EQ(reader.Reach(kWaits[1].keys), "");
-  const pid_t zel = reader.Zel();
-  ASSERT_GT(zel, 0);
+  pid_t zel = 0;
+  ASSERT_EQ(reader.ReachZel(kWaits[1].keys, zel), "");
   const auto start = Clock::now();
   reader.pty->Signal(SIGSTOP);
   EXPECT_TRUE(test::WaitUntil([&] { return !Alive(zel); }, 30000, 20)) << "zel still runs 30 s after the link died";

@@ -7,9 +7,9 @@
 //   screen  the terminal screen draws on (libvterm, through PtySession) for
 //           glyphs, colors, blink and cursor, and screen's own hardcopy for
 //           glyphs;
-//   xterm   a screenshot (xwd) held cell by cell against what each cell's
-//           glyph and attribute look like in the VGA palette, in xterm's
-//           default font and a TrueType one.
+//   xterm   a screenshot (xwd, made a PPM by xwdtopnm) held cell by cell
+//           against what each cell's glyph and attribute look like in the
+//           VGA palette, in xterm's default font and a TrueType one.
 // zel must then end with the virtual console's exit status.
 #include <gtest/gtest.h>
 
@@ -34,13 +34,13 @@
 #include "support/cell_pixels.hpp"
 #include "support/environment.hpp"
 #include "support/harness.hpp"
+#include "support/image.hpp"
 #include "support/processes.hpp"
 #include "support/pty_session.hpp"
 #include "support/screen_shot.hpp"
 #include "support/seen_screen.hpp"
 #include "support/sgr_screen.hpp"
 #include "support/walkthrough.hpp"
-#include "support/xwd.hpp"
 
 namespace zel::e2e {
 namespace {
@@ -343,7 +343,7 @@ struct XServer {
 
 // xterm on that server, 80x25 with no border or scroll bar at the top left,
 // its 16 colors those of a VGA; keys come from xdotool (XTEST), the screen
-// from xwd.
+// from xwd through netpbm's xwdtopnm.
 struct Xterm final : TerminalUnderTest {
   XServer& x;
   TempDir dir{"zel-terminals"};
@@ -395,10 +395,10 @@ struct Xterm final : TerminalUnderTest {
     EXPECT_EQ(r.status, 0) << r.out;
   }
   std::string Differences(const Shot& want) override {
-    const Result shot = Run({"xwd", "-silent", "-id", window}, x.Env());
-    if (shot.status != 0) return "  xwd failed: " + shot.out.substr(0, 200);
+    const Result shot = Run({"sh", "-c", "xwd -silent -id \"$0\" | xwdtopnm -quiet", window}, x.Env());
+    if (shot.status != 0) return "  xwd | xwdtopnm failed: " + shot.out.substr(0, 200);
     std::string error;
-    const auto image = test::ReadXwd(shot.out, error);
+    const auto image = test::ReadPpm(shot.out, error);
     if (!image) return "  " + error;
     return test::PixelDifferences(*image, want.cells, CursorOf(want), kVgaPalette);
   }
@@ -437,7 +437,7 @@ const struct {
 class InXterm : public InEmulator {
  protected:
   std::vector<Program> Needs() const override {
-    return {{"Xvfb", "xvfb"}, {"xterm", "xterm"}, {"xdotool", "xdotool"}, {"xwd", "x11-apps"}};
+    return {{"Xvfb", "xvfb"}, {"xterm", "xterm"}, {"xdotool", "xdotool"}, {"xwd", "x11-apps"}, {"xwdtopnm", "netpbm"}};
   }
 
   void SetUp() override {

@@ -219,9 +219,7 @@ TEST_F(Zel, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
     z.typed = kRightArrowBytes;
     EXPECT_TRUE(z.Shows());
     EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
-    ASSERT_TRUE(z.pty->Send("\x1b"));
-    EXPECT_EQ(z.pty->WaitExit(), 0);
-    EXPECT_EQ(z.pty->Modes(), z.Before());
+    EXPECT_TRUE(z.EndsOnEsc());
     return;
   }
   GTEST_SKIP() << "the 70 ms pause took 90 ms or more three times";
@@ -232,25 +230,18 @@ TEST_F(Zel, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
 // another at the menu: none ends the reader, and each leaves the screen the
 // virtual console shows.
 TEST_F(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
-  const char* const keys[] = {
-      "\x1bx",                             // Alt-x: highlights News, as any other key
-      "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC replies, ended by ST and by BEL
-      "\x1b]10;rgb:ffff/ffff/ffff\a",
-      "\x1bP1$r0m\x1b\\",  // a DCS reply
-      "\x1b[M !!",         // a mouse report
-      "\x1b\r",            // Alt-Enter: no article opens
-      "\x1b[C",            // and the arrows still work
-  };
-  for (const char* k : keys) {
+  std::vector<std::string_view> keys = {"\x1bx"};  // Alt-x: highlights News, as any other key
+  for (const test::NoKey& k : test::kNoKeys) keys.push_back(k.bytes);
+  keys.push_back("\x1b\r");  // Alt-Enter: no article opens
+  keys.push_back("\x1b[C");  // and the arrows still work
+  for (const std::string_view k : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(k)));
     Press(*z, k);
     EXPECT_EQ(z->pty->WaitExit(0), std::nullopt) << "the reader ended";
     EXPECT_TRUE(z->Shows());
   }
   EXPECT_EQ(z->pty->Fg(18, 2), 4) << "Hacking Internet is red";
-  ASSERT_TRUE(z->pty->Send("\x1b"));
-  EXPECT_EQ(z->pty->WaitExit(), 0);
-  EXPECT_EQ(z->pty->Modes(), z->Before());
+  EXPECT_TRUE(z->EndsOnEsc());
 }
 
 }  // namespace

@@ -16,22 +16,7 @@
 namespace zel::test {
 namespace {
 
-// The report of a failure at that wait: the menu and the end wait wait in
-// KeyWaiting, a page break in ReadLine.
-std::string ReportAt(int code, Wait wait) {
-  const bool in_read_line = wait == Wait::PageBreak;
-  if (code == kWriteFault) return in_read_line ? "Runtime error 160 at 0001:0012." : "Runtime error 160 at 0001:0010.";
-  return in_read_line ? "Runtime error 161 at 0001:0022." : "Runtime error 161 at 0001:0020.";
-}
-
-const char* NameOf(Wait wait) {
-  switch (wait) {
-    case Wait::Menu: return "menu";
-    case Wait::PageBreak: return "page break";
-    case Wait::EndWait: return "end wait";
-  }
-  return "?";
-}
+const char* NameOf(Wait wait) { return kWaits[static_cast<std::size_t>(wait)].name; }
 
 // The step the reader was waiting for when it ended, from what it left unread.
 std::size_t NextStep(const ConsoleFixture& fixture, std::size_t typed) {
@@ -52,7 +37,7 @@ std::string Linear(const Console& c) {
     return ::testing::AssertionFailure() << "ended " << (outcome.kind == Outcome::Waiting ? "waiting" : "with status ")
                                          << outcome.status;
   }
-  const std::string report = ReportAt(code, wait);
+  const std::string report = RunTimeErrorReport(code, wait);
   const std::string screen = Linear(c);
   const std::size_t at = screen.find(report);
   if (at == std::string::npos) return ::testing::AssertionFailure() << "no \"" << report << "\":\n" << ScreenText(c);

@@ -303,13 +303,10 @@ TEST(PageBreak, EscErasesArrowsDoNothing) {
 TEST(PageBreak, AltKeysAndRepliesNeitherEraseNorTypeNorTurn) {
   ConsoleFixture typed;
   EXPECT_EQ(OpenAt(typed, 2, 1, "hello"), kWaiting);
-  // clang-format off
-  const char* const keys[] = {
-      "\x1bx",    "\x1b\r",    "\x1b\x7f", "\x1b\x1b", "\x1b[1;5C", "\x1b[6;5~", "\x1b[1;3D", "\x1b[13;3u",
-      "\x1b[M !!", "\x1b[M#\x7f\x7f", "\x1b]11;rgb:0000/0000/0000\a", "\x1bP1$r0m\x1b\\",
-  };
-  // clang-format on
-  for (const char* k : keys) {
+  std::vector<std::string_view> keys = {"\x1bx",     "\x1b\r",    "\x1b\x7f",  "\x1b\x1b",
+                                        "\x1b[1;5C", "\x1b[6;5~", "\x1b[1;3D", "\x1b[13;3u"};
+  for (const NoKey& k : kNoKeys) keys.push_back(k.bytes);
+  for (const std::string_view k : keys) {
     SCOPED_TRACE(testing::PrintToString(std::string(k)));
     ConsoleFixture fixture;
     EXPECT_EQ(OpenAt(fixture, 2, 1, "hello" + std::string(k)), kWaiting);

@@ -229,12 +229,13 @@ TEST(Menu, EveryKeyRedrawsTheWholeBar) {
 // What a terminal sends that is no key changes nothing. The extended
 // keyboard protocols' Esc and Ctrl-C still end the reader.
 TEST(Menu, KeysWithAltOrCtrlRedrawAndRepliesChangeNothing) {
-  const struct {
-    const char* name;
+  struct Case {
+    std::string_view name;
     std::string keys;
     Outcome outcome;
     const char* golden;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"alt-x", "\x1bx", kWaiting, "menu_item1"},
       {"alt-enter", "\x1b\r", kWaiting, "menu_item1"},
       {"alt-backspace", "\x1b\x7f", kWaiting, "menu_item1"},
@@ -242,12 +243,11 @@ TEST(Menu, KeysWithAltOrCtrlRedrawAndRepliesChangeNothing) {
       {"ctrl-right", "\x1b[1;5C", kWaiting, "menu_item1"},
       {"alt-left, urxvt's form", "\x1b\x1b[D", kWaiting, "menu_item1"},
       {"alt-x, extended protocol", "\x1b[120;3u", kWaiting, "menu_item1"},
-      {"a color reply", "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]10;rgb:ffff/ffff/ffff\a", kWaiting, "title_first_pass"},
-      {"a DCS reply", "\x1bP1$r0m\x1b\\", kWaiting, "title_first_pass"},
-      {"mouse reports", "\x1b[M !!\x1b[M#\x7f\x7f\x1b[<0;5;5M", kWaiting, "title_first_pass"},
+      {"replies and mouse reports, one after another", AllNoKeys(), kWaiting, "title_first_pass"},
       {"esc, extended protocol", "\x1b[27u", ExitedWith(0), "title_first_pass"},
       {"ctrl-c, extended protocol", "\x1b[27;5;99~", ExitedWith(kBreakStatus), nullptr},
   };
+  for (const NoKey& k : kNoKeys) cases.push_back({k.name, std::string(k.bytes), kWaiting, "title_first_pass"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ConsoleFixture fixture;

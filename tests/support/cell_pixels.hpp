@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/renderer.hpp"
+#include "support/image.hpp"
 #include "support/seen_screen.hpp"
-#include "support/xwd.hpp"
 
 namespace zel::test {
 

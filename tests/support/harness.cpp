@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,21 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms, int every_ms) 
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(every_ms));
   }
+}
+
+bool WaitEnded(pid_t pid, int timeout_ms, long* cpu_ms) {
+  return WaitUntil(
+      [&] {
+        const char state = ProcState(pid);
+        if (state == '?') return true;
+        if (cpu_ms != nullptr) *cpu_ms = std::max(*cpu_ms, CpuMs(pid));
+        return state == 'Z';
+      },
+      timeout_ms, 2);
+}
+
+bool WaitStopped(pid_t pid, int timeout_ms) {
+  return WaitUntil([&] { return ProcState(pid) == 'T'; }, timeout_ms, 2);
 }
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }

@@ -23,6 +23,28 @@ inline constexpr std::string_view kEnterBytes = "\r";
 inline constexpr std::string_view kEscBytes = "\x1b";
 inline constexpr std::string_view kCtrlCBytes = "\x03";
 
+// What a terminal sends that is no key: replies to an earlier program's
+// queries (colors, a status string) and mouse reports. Each, read at once,
+// is dropped whole.
+struct NoKey {
+  std::string_view name;
+  std::string_view bytes;
+};
+inline constexpr NoKey kNoKeys[] = {
+    {"a color reply ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\"},
+    {"a color reply ended by BEL", "\x1b]10;rgb:ffff/ffff/ffff\a"},
+    {"a DCS status reply", "\x1bP1$r0m\x1b\\"},
+    {"an X10 mouse report", "\x1b[M !!"},
+    {"an X10 mouse report at the largest place it encodes", "\x1b[M#\x7f\x7f"},
+    {"an SGR mouse report", "\x1b[<0;5;5M"},
+};
+// All of them, one after another.
+inline std::string AllNoKeys() {
+  std::string bytes;
+  for (const NoKey& k : kNoKeys) bytes += k.bytes;
+  return bytes;
+}
+
 // The byte a key that is a character of its own sends: its code.
 inline std::string Byte(key::Char code) { return std::string(1, static_cast<char>(code)); }
 

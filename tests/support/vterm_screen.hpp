@@ -58,6 +58,9 @@ class VtermScreen {
   int DoubleRows() const;
   // Every cell and the cursor.
   SeenScreen Seen() const;
+  // libvterm itself, for a reader of more than a SeenCell holds (the
+  // benchmark's byte floor reads every attribute and the pen).
+  VTerm* Vterm() const { return vt_; }
 
  private:
   struct Hooks;  // libvterm's callbacks and look-ups, in the .cpp

@@ -1,6 +1,9 @@
 #include "support/walkthrough.hpp"
 
 #include <algorithm>
+#include <string>
+
+#include "console/console.hpp"
 
 namespace zel::test {
 namespace {
@@ -93,6 +96,18 @@ std::size_t FirstStepAt(Wait wait) {
   return static_cast<std::size_t>(
       std::find_if(kWalkthrough.begin(), kWalkthrough.end(), [&](const Step& step) { return step.wait == wait; }) -
       kWalkthrough.begin());
+}
+
+const std::array<WaitAlong, 3> kWaits = {{
+    {Wait::Menu, "menu", KeysOfSteps(1)},
+    {Wait::PageBreak, "page break", KeysOfSteps(FirstStepAt(Wait::PageBreak))},
+    {Wait::EndWait, "end wait", KeysOfSteps(FirstStepAt(Wait::EndWait))},
+}};
+
+std::string RunTimeErrorReport(int code, Wait wait) {
+  const char* in_read_line = wait == Wait::PageBreak ? "2" : "0";
+  return "Runtime error " + std::to_string(code) + " at 0001:00" + (code == kWriteFault ? "1" : "2") + in_read_line +
+         ".";
 }
 
 std::vector<Stroke> KeysToScene(std::size_t index) { return KeysOfSteps(kScenes[index].steps); }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,21 @@ std::vector<Stroke> KeysOfSteps(std::size_t count);
 void TypeSteps(VirtualTerminal& terminal, std::size_t count);
 // The first step at a wait of that kind (the keys before it lead there).
 std::size_t FirstStepAt(Wait wait);
+
+// The kinds of wait in the walkthrough's order, each by name with the keys
+// that lead to one from the start: a highlight moved on the menu, "Hacking
+// Internet" opened at its first page, and read to its last.
+struct WaitAlong {
+  Wait wait;
+  const char* name;
+  std::vector<Stroke> keys;
+};
+extern const std::array<WaitAlong, 3> kWaits;  // in the order of `Wait`
+
+// The run-time error report the reader ends with when its terminal fails
+// there (`kWriteFault` or `kReadFault`): the menu and the end wait wait in
+// KeyWaiting, a page break in ReadLine.
+std::string RunTimeErrorReport(int code, Wait wait);
 
 // A screen along the walkthrough that the documentation shows: the one after
 // its first `steps` steps.

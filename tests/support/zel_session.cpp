@@ -44,6 +44,17 @@ ZelSession::ZelSession(const std::string& program, std::vector<std::string> args
 
 ::testing::AssertionResult ZelSession::Shows() const { return test::Shows(pty->Seen(), VirtualConsoleAfter(typed)); }
 
+::testing::AssertionResult ZelSession::EndsOnEsc() {
+  if (!pty->Send(kEscBytes)) return ::testing::AssertionFailure() << "Esc was not taken";
+  if (const std::optional<int> status = pty->WaitExit(); status != 0) {
+    return ::testing::AssertionFailure() << "ended with status " << (status ? std::to_string(*status) : "none");
+  }
+  if (const std::string now = pty->Modes(); now != Before()) {
+    return ::testing::AssertionFailure() << "the modes at the end:\n" << now << "\nnot those it found:\n" << Before();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ALineAfterwardsWrapsInDefaultColors(PtySession& pty) {
   if (!pty.WriteAfter("\r\n" + std::string(100, 'w')))
     return ::testing::AssertionFailure() << "the line was not written";

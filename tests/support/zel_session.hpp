@@ -55,6 +55,9 @@ struct ZelSession {
   ::testing::AssertionResult WaitShows(const Shot& want, int timeout_ms = 10000);
   // Whether it shows the virtual console after `typed` now.
   ::testing::AssertionResult Shows() const;
+  // Presses Esc where it ends the reader: zel ends with status 0 and gives
+  // the terminal back in the modes it found.
+  ::testing::AssertionResult EndsOnEsc();
 };
 
 // What the terminal makes of a shell's line written after zel has gone,

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
 #include "support/cell_pixels.hpp"
+#include "support/proc.hpp"
 #include "support/screen_shot.hpp"
 #include "support/seen_screen.hpp"
 #include "support/virtual_console.hpp"
@@ -201,22 +203,6 @@ int CompareFirst(const char* file) {
   return differences.empty() ? 0 : 1;
 }
 
-// A binary PPM ("P6", 8 bits a channel), as page_test.mjs writes it.
-bool ReadPpm(const char* file, Image& image) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  if (!(in >> magic >> image.width >> image.height >> max) || magic != "P6" || max != 255) return false;
-  in.get();
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(image.width * image.height * 3));
-  if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()))) return false;
-  image.pixels.resize(rgb.size() / 3);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    image.pixels[i] = static_cast<std::uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
-  }
-  return true;
-}
-
 // The glyphs the check holds to their exact shape: blanks, blocks and
 // shades, as the emulator draws them itself. It draws every other glyph
 // from the font, antialiased, in blends of its two colors, and a letter's
@@ -243,11 +229,13 @@ void PaintOver(Image& image, int w, int h, int col, int row, Cell cell, int x0, 
 }
 
 int Pixels(const char* file) {
-  Image image;
-  if (!ReadPpm(file, image)) {
-    std::cout << file << ": not a screenshot in PPM form\n";
+  std::string error;
+  const std::optional<Image> shot = ReadPpm(ReadFile(file), error);
+  if (!shot) {
+    std::cout << file << ": not a screenshot in PPM form: " << error << "\n";
     return 1;
   }
+  Image image = *shot;
   const Shot title = VirtualConsoleAfter(std::span<const Stroke>{});
   if (image.width % kScreenWidth == 0 && image.height % kScreenHeight == 0) {
     const int w = image.width / kScreenWidth, h = image.height / kScreenHeight;
