@@ -128,7 +128,6 @@ constexpr std::array<std::span<const BarSegment>, kMenuHighlights> MenuBars() {
   return bars;
 }
 constexpr auto kMenuBars = MenuBars();
-static_assert(kMenuHighlights == kMenuItems + 1);
 
 // Each item's name as the bar shows it with nothing highlighted.
 constexpr std::array<std::string_view, kMenuItems> MenuItemNames() {

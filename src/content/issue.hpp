@@ -18,6 +18,7 @@ inline constexpr int kLogoRows = 13;
 inline constexpr std::array<int, 3> kArticlePages = {3, 6, 4};
 inline constexpr int kArticles = static_cast<int>(kArticlePages.size());
 inline constexpr int kMenuItems = kArticles + 1;  // the articles, and "Goodbye"
+static_assert(kMenuHighlights == kMenuItems + 1, "a highlight state for each item, and None");
 
 struct Issue {
   std::array<std::string_view, kLogoRows> title_logo;  // screen rows 6 to 18

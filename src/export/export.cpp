@@ -47,15 +47,11 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The title bar's two fields, set apart by a run of blanks: the issue's
-// title, and the credit, "Compiled by <editor> <year>".
-std::string_view IssueTitle() {
-  const std::string_view bar = Trimmed(kIssue.title_bar_text);
-  return bar.substr(0, bar.find("  "));
-}
+// The title bar's two texts: the issue's title, and the credit, "Compiled
+// by <editor> <year>".
+std::string_view IssueTitle() { return kIssue.title_bar_words[0]; }
 std::string_view Editor() {
-  const std::string_view bar = Trimmed(kIssue.title_bar_text);
-  std::string_view credit = Trimmed(bar.substr(std::min(bar.find("  "), bar.size())));
+  std::string_view credit = kIssue.title_bar_words[1];
   credit.remove_prefix(std::min(credit.find(" by ") + 4, credit.size()));
   return credit.substr(0, credit.rfind(' '));
 }
@@ -87,16 +83,8 @@ char article_buffer[32 * 1024];
 char issue_buffer[96 * 1024];
 
 void PutUtf8(ByteSink& out, char32_t c) {
-  if (c < 0x80) {
-    out.Put(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.Put(static_cast<char>(0xC0 | (c >> 6)));
-    out.Put(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.Put(static_cast<char>(0xE0 | (c >> 12)));
-    out.Put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.Put(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  char bytes[3];
+  out.Put(std::string_view(bytes, static_cast<std::size_t>(EncodeUtf8Bmp(c, bytes))));
 }
 
 // Row `row` of the screen as text, trailing blanks cut. The reader's text

@@ -45,7 +45,6 @@ constexpr Transitions BuildTransitions() {
   return table;
 }
 constexpr Transitions kTransitions = BuildTransitions();
-static_assert(kMenuHighlights == kMenuItems + 1);
 
 static_assert(key::kScanLeft == 'K' && key::kScanRight == 'M');
 
