@@ -19,9 +19,12 @@
 //
 // Exits 0 when all holds, 1 with what failed, 77 (skipped) without nginx.
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync,
+} from 'node:fs';
 import { request } from 'node:http';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch, settled } from './browser.mjs';
 
@@ -268,9 +271,22 @@ async function run() {
   if (!brotli) console.log('no brotli module (libnginx-mod-http-brotli-static): the .br copies are not checked');
   rmSync(workdir, { recursive: true, force: true });
   mkdirSync(join(workdir, 'tmp'), { recursive: true });
-  const root = join(workdir, 'www');
-  mkdirSync(root);
-  for (const dir of [workdir, root]) chmodSync(dir, 0o755);  // nginx's workers read as nobody
+  // nginx's workers read the site as nobody: it is served from a folder of
+  // the system's temporary one, which they can reach whatever folders the
+  // build tree lies in (a clone in a private folder, say).
+  const root = mkdtempSync(join(tmpdir(), 'zel-www-'));
+  chmodSync(root, 0o755);
+  try {
+    await serveBoth(root, brotli);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+  console.log(failures.length ? `${failures.length} checks failed` : 'served as the docs say');
+  return failures.length ? 1 : 0;
+}
+
+// The site by nginx, then the two builds by nginx and by Python, from `root`.
+async function serveBoth(root, brotli) {
   publish(site, root);
   const nginx = await startNginx(root, brotli);
   try {
@@ -288,8 +304,6 @@ async function run() {
   } finally {
     await python.stop();
   }
-  console.log(failures.length ? `${failures.length} checks failed` : 'served as the docs say');
-  return failures.length ? 1 : 0;
 }
 
 run().then((code) => process.exit(code), (e) => { console.log(`FAILED: ${e.stack}`); process.exit(1); });
