@@ -1,9 +1,13 @@
 // The article data: constant tables that the pager walks, page by page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "console/types.hpp"
+#include "content/menu_item.hpp"
 
 namespace zel {
 
@@ -27,8 +31,39 @@ struct Page {
   std::span<const PageItem> items;
 };
 
+// What an article is: its item on the menu bar, the stem of its files'
+// names (<stem>-<n>.ans, <stem>.txt), its title and author as its exports
+// name them, and its pages. Each article's file (content/news.hpp, ...)
+// holds its record as `kArticle`, in a namespace named as its stem.
 struct Article {
+  MenuItem item;
+  std::string_view stem;
+  std::string_view title;
+  std::string_view author;
   std::span<const Page> pages;
 };
+
+// A line's text as a page holds it: printable ASCII, ending in a visible
+// character.
+constexpr bool IsLineText(std::string_view text) {
+  if (text.empty() || text.back() == ' ') return false;
+  for (const char c : text) {
+    if (c < ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+// A line that fits one row of the page window: 1 to 79 characters, so that
+// its line end does not leave an empty row.
+constexpr bool FitsOneRow(std::string_view text) { return IsLineText(text) && text.size() < std::size_t{kScreenWidth}; }
+
+// Every page of a table has its header text of a screen row and its items.
+constexpr bool HoldsEveryPage(std::span<const Page> pages) {
+  if (pages.empty()) return false;
+  for (const Page& page : pages) {
+    if (page.header.size() != std::size_t{kScreenWidth} || page.items.empty()) return false;
+  }
+  return true;
+}
 
 }  // namespace zel

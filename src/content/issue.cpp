@@ -3,11 +3,10 @@
 // files of their own.
 #include "content/issue.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <iterator>
 
-#include "content/articles.hpp"
 #include "content/colors.hpp"
 
 namespace zel {
@@ -57,24 +56,40 @@ static_assert(kTitleBarText.substr(3, 11) == "Zel issue 6");
 constexpr std::array<std::string_view, 2> kTitleBarWords = {kTitleBarText.substr(3, 11), kTitleBarText.substr(56)};
 static_assert(kTitleBarWords[1] == "Compiled by Nimbrel 1996");
 
-// The menu bar's items from left to right: each label as the bar shows it
-// while any item is highlighted, its first column, and the columns that turn
-// red when it is highlighted (which take in blanks either side, and may
-// overlap the item before). With nothing highlighted the bar shows the
-// resting label where one is given, a letter apart.
-struct MenuItem {
-  std::string_view label;
-  int column;
-  int red_first, red_last;
-  std::string_view resting_label = {};
-};
-constexpr MenuItem kMenuItemTable[] = {
-    {"News", 6, 1, 12},
-    {"Hacking Internet", 18, 13, 41},
-    {"Beating CallBack", 42, 42, 65, "Beating Callback"},
-    {"Goodbye", 66, 60, 80},
-};
-static_assert(std::size(kMenuItemTable) == kMenuItems);
+// The menu bar's items from left to right: the articles' and "Goodbye",
+// lit from 6 blanks before it to the bar's end.
+constexpr MenuItem kGoodbye = {.label = "Goodbye", .lit_before = 6, .lit_after = 8};
+constexpr std::array<MenuItem, kMenuItems> MenuItemTable() {
+  std::array<MenuItem, kMenuItems> items{};
+  for (std::size_t a = 0; a < kArticleRecords.size(); ++a) items[a] = kArticleRecords[a].item;
+  items.back() = kGoodbye;
+  return items;
+}
+constexpr std::array<MenuItem, kMenuItems> kMenuItemTable = MenuItemTable();
+
+// The bar's layout: the blanks left over by the labels go as one gap after
+// each label and half a gap before the first (the gap rounded down, the
+// rest added before the first).
+constexpr int LabelColumns() {
+  int total = 0;
+  for (const MenuItem& item : kMenuItemTable) total += static_cast<int>(item.label.size());
+  return total;
+}
+constexpr int kSpare = kScreenWidth - LabelColumns();
+constexpr int kGap = 2 * kSpare / (2 * kMenuItems + 1);
+constexpr int kLead = kSpare - kMenuItems * kGap;
+
+// Where each item's label starts: 1-based columns.
+constexpr std::array<int, kMenuItems> LabelStarts() {
+  std::array<int, kMenuItems> starts{};
+  int column = kLead + 1;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    starts[i] = column;
+    column += static_cast<int>(kMenuItemTable[i].label.size()) + kGap;
+  }
+  return starts;
+}
+constexpr std::array<int, kMenuItems> kLabelStarts = LabelStarts();
 
 using BarText = std::array<char, kScreenWidth>;
 
@@ -83,9 +98,10 @@ using BarText = std::array<char, kScreenWidth>;
 constexpr BarText MenuBarText(bool resting) {
   BarText text{};
   text.fill(' ');
-  for (const MenuItem& item : kMenuItemTable) {
-    const std::string_view label = resting && !item.resting_label.empty() ? item.resting_label : item.label;
-    for (std::size_t i = 0; i < label.size(); ++i) text[static_cast<std::size_t>(item.column - 1) + i] = label[i];
+  for (std::size_t i = 0; i < kMenuItemTable.size(); ++i) {
+    const MenuItem& item = kMenuItemTable[i];
+    const std::string_view label = resting ? item.Resting() : item.label;
+    for (std::size_t c = 0; c < label.size(); ++c) text[static_cast<std::size_t>(kLabelStarts[i] - 1) + c] = label[c];
   }
   return text;
 }
@@ -96,31 +112,33 @@ constexpr std::string_view Columns(const BarText& text, int first, int last) {
   return {text.data() + first - 1, static_cast<std::size_t>(last - first + 1)};
 }
 
-// Each highlighted state's segments: black up to the item's red columns, red,
-// and black after them; a part with no columns is left out.
+// Each highlighted state's segments: bar text up to the item's lit columns,
+// the highlight, and bar text after them; a part with no columns is left
+// out. The lit columns stay on the bar.
 struct LitBar {
   std::array<BarSegment, 3> segments;
   std::size_t count;
 };
-constexpr LitBar Lit(const MenuItem& item) {
+constexpr LitBar Lit(std::size_t i) {
+  const MenuItem& item = kMenuItemTable[i];
+  const int first = std::max(1, kLabelStarts[i] - item.lit_before);
+  const int last = std::min(kScreenWidth, kLabelStarts[i] + static_cast<int>(item.label.size()) - 1 + item.lit_after);
   LitBar bar{};
-  if (item.red_first > 1) bar.segments[bar.count++] = {Black, Columns(kLitText, 1, item.red_first - 1)};
-  bar.segments[bar.count++] = {Red, Columns(kLitText, item.red_first, item.red_last)};
-  if (item.red_last < kScreenWidth) {
-    bar.segments[bar.count++] = {Black, Columns(kLitText, item.red_last + 1, kScreenWidth)};
-  }
+  if (first > 1) bar.segments[bar.count++] = {kBarText, Columns(kLitText, 1, first - 1)};
+  bar.segments[bar.count++] = {kHighlight, Columns(kLitText, first, last)};
+  if (last < kScreenWidth) bar.segments[bar.count++] = {kBarText, Columns(kLitText, last + 1, kScreenWidth)};
   return bar;
 }
 constexpr std::array<LitBar, kMenuItems> LitBars() {
   std::array<LitBar, kMenuItems> bars{};
-  for (std::size_t i = 0; i < kMenuItems; ++i) bars[i] = Lit(kMenuItemTable[i]);
+  for (std::size_t i = 0; i < kMenuItems; ++i) bars[i] = Lit(i);
   return bars;
 }
 constexpr std::array<LitBar, kMenuItems> kLitBars = LitBars();
-constexpr BarSegment kResting[] = {{Black, Columns(kRestingText, 1, kScreenWidth)}};
+constexpr BarSegment kResting[] = {{kBarText, Columns(kRestingText, 1, kScreenWidth)}};
 
-// The text row of each state, indexed by MenuHighlight: nothing highlighted
-// first, then the items in turn.
+// The text row of each state, indexed by MenuHighlight's state: nothing
+// highlighted first, then the items in turn.
 constexpr std::array<std::span<const BarSegment>, kMenuHighlights> MenuBars() {
   std::array<std::span<const BarSegment>, kMenuHighlights> bars{};
   bars[0] = kResting;
@@ -132,13 +150,25 @@ constexpr auto kMenuBars = MenuBars();
 // Each item's name as the bar shows it with nothing highlighted.
 constexpr std::array<std::string_view, kMenuItems> MenuItemNames() {
   std::array<std::string_view, kMenuItems> names{};
-  for (std::size_t i = 0; i < kMenuItems; ++i) {
-    const MenuItem& item = kMenuItemTable[i];
-    names[i] = Columns(kRestingText, item.column, item.column + static_cast<int>(item.label.size()) - 1);
-  }
+  for (std::size_t i = 0; i < kMenuItems; ++i) names[i] = kMenuItemTable[i].Resting();
   return names;
 }
-constexpr auto kMenuItemNames = MenuItemNames();
+
+constexpr std::array<Article, kArticles> Articles() {
+  std::array<Article, kArticles> articles{};
+  for (std::size_t a = 0; a < articles.size(); ++a) articles[a] = kArticleRecords[a];
+  return articles;
+}
+
+// A label and its resting one are alike in width, and the bar has a blank
+// at least either side of every label.
+constexpr bool LabelsFit() {
+  for (const MenuItem& item : kMenuItemTable) {
+    if (item.label.empty() || item.Resting().size() != item.label.size()) return false;
+  }
+  return kGap >= 1 && kLead >= 1;
+}
+static_assert(LabelsFit(), "the menu bar's labels leave a blank between them");
 
 constexpr bool FitsEveryState() {
   for (const std::span<const BarSegment> bar : kMenuBars) {
@@ -147,9 +177,17 @@ constexpr bool FitsEveryState() {
   return true;
 }
 static_assert(FitsEveryState());
-static_assert(Columns(kRestingText, 1, kScreenWidth) ==
-              "     News        Hacking Internet        Beating Callback        Goodbye        ");
-static_assert(kMenuItemNames[2] == "Beating Callback");
+
+// An article's header names its author after " by ", where it names one.
+constexpr bool HeadersNameTheAuthors() {
+  for (const Article& article : kArticleRecords) {
+    const std::string_view header = article.pages[0].header;
+    const std::size_t by = header.rfind(" by ");
+    if (by != std::string_view::npos && header.substr(by + 4, article.author.size()) != article.author) return false;
+  }
+  return true;
+}
+static_assert(HeadersNameTheAuthors());
 
 }  // namespace
 
@@ -159,8 +197,8 @@ constinit const Issue kIssue = {
     "Zel logo",
     kTitleBarWords,
     kMenuBars,
-    kMenuItemNames,
-    {Article{kNewsPages}, Article{kInternetPages}, Article{kCallBackPages}},
+    MenuItemNames(),
+    Articles(),
 };
 
 }  // namespace zel

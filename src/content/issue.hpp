@@ -3,22 +3,40 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
 #include "content/article.hpp"
+#include "content/articles.hpp"
 #include "content/bar_segment.hpp"
-#include "content/menu_highlight.hpp"
 
 namespace zel {
 
 inline constexpr int kLogoRows = 13;
-// The articles' page counts, in menu order; the articles' tables are
-// declared with them, so the two cannot part.
-inline constexpr std::array<int, 3> kArticlePages = {3, 6, 4};
-inline constexpr int kArticles = static_cast<int>(kArticlePages.size());
+inline constexpr int kArticles = static_cast<int>(kArticleRecords.size());
 inline constexpr int kMenuItems = kArticles + 1;  // the articles, and "Goodbye"
-static_assert(kMenuHighlights == kMenuItems + 1, "a highlight state for each item, and None");
+
+// The articles' page counts, in menu order.
+constexpr std::array<int, kArticles> ArticlePages() {
+  std::array<int, kArticles> pages{};
+  for (std::size_t a = 0; a < pages.size(); ++a) pages[a] = static_cast<int>(kArticleRecords[a].pages.size());
+  return pages;
+}
+inline constexpr std::array<int, kArticles> kArticlePages = ArticlePages();
+
+// What the menu bar highlights: nothing (state 0), or item n (0-based) as
+// state n + 1. The issue holds the bar's text row for each of the
+// kMenuHighlights states; the reader moves between them.
+struct MenuHighlight {
+  int state = 0;
+  friend constexpr bool operator==(MenuHighlight, MenuHighlight) = default;
+};
+inline constexpr MenuHighlight kNoHighlight{};
+inline constexpr int kMenuHighlights = kMenuItems + 1;
+constexpr MenuHighlight HighlightOf(int item) { return {item + 1}; }
+constexpr bool IsHighlighted(MenuHighlight highlight) { return highlight.state > 0; }
+constexpr int ItemOf(MenuHighlight highlight) { return highlight.state - 1; }  // the highlighted item
 
 struct Issue {
   std::array<std::string_view, kLogoRows> title_logo;  // screen rows 6 to 18
@@ -27,9 +45,11 @@ struct Issue {
   // and the title bar's two texts (the issue, its editor), cut from it.
   std::string_view title_logo_label;
   std::array<std::string_view, 2> title_bar_words;
-  // The text row of the menu bar in each state, indexed by MenuHighlight.
+  // The text row of the menu bar in each state, indexed by MenuHighlight's
+  // state.
   std::array<std::span<const BarSegment>, kMenuHighlights> menu_bars;
-  // Each item's name, cut from the bar's text row with nothing highlighted.
+  // Each item's name as the bar shows it with nothing highlighted, as the
+  // spoken words name it.
   std::array<std::string_view, kMenuItems> menu_items;
   std::array<Article, kArticles> articles;  // in menu order
 };

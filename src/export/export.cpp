@@ -3,14 +3,13 @@
 // their words as text.
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <optional>
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "content/colors.hpp"
 #include "content/issue.hpp"
 #include "export/export.hpp"
+#include "reader/layout.hpp"
 #include "reader/pager.hpp"
 #include "reader/reader.hpp"
 
@@ -35,18 +34,6 @@ constexpr std::string_view kDate = ZEL_EXPORT_DATE;
 static_assert(kDate.size() == 8);
 constexpr std::string_view kGroup = "Zel";  // the magazine
 
-// Each article's file names start with its stem, in menu order; an article
-// without one would be written as "-1.ans", so the build stops instead.
-constexpr std::string_view kFileStems[] = {"news", "internet", "callback"};
-static_assert(std::size(kFileStems) == kArticles, "a file stem for every article");
-
-// `text` without its leading and trailing blanks.
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The title bar's two texts: the issue's title, and the credit, "Compiled
 // by <editor> <year>".
 std::string_view IssueTitle() { return kIssue.title_bar_words[0]; }
@@ -55,25 +42,6 @@ std::string_view Editor() {
   credit.remove_prefix(std::min(credit.find(" by ") + 4, credit.size()));
   return credit.substr(0, credit.rfind(' '));
 }
-
-// An article as the menu names it: its item's words when highlighted.
-std::string_view ArticleName(std::size_t article) {
-  for (const BarSegment& segment : kIssue.menu_bars[article + 1]) {
-    if (segment.foreground == Red) return Trimmed(segment.text);
-  }
-  return {};
-}
-
-// Its author, as its header names them ("... by <author>"), or the editor.
-std::string_view ArticleAuthor(std::size_t article) {
-  const std::string_view header = Trimmed(kIssue.articles[article].pages[0].header);
-  const std::size_t by = header.rfind(" by ");
-  return by == std::string_view::npos ? Editor() : header.substr(by + 4);
-}
-
-constexpr int kPageTop = 4;       // the page window's first row
-constexpr int kTitleBarRow = 23;  // the title bar's text row
-constexpr int kHeaderRow = 2;     // a page's header text row
 
 // The buffers, in static storage: an export draws and formats without the heap.
 BlankTerminal terminal;
@@ -165,24 +133,25 @@ bool ExportIssue(ExportSink& sink) {
   console.emplace(terminal);
   ByteSink issue{issue_buffer};
   DrawTitleScreen(*console);
-  PutRow(issue, console->cells, kTitleBarRow, true);
+  PutRow(issue, console->cells, kTitleBarTextRow, true);
   if (!TakeAnsi(sink, "title.ans", {IssueTitle(), Editor(), kGroup, kDate})) return false;
   for (std::size_t a = 0; a < kArticles; ++a) {
-    const std::string_view stem = kFileStems[a];
-    const std::span<const Page> pages = kIssue.articles[a].pages;
+    const Article& record = kIssue.articles[a];
+    const std::string_view stem = record.stem;
+    const std::span<const Page> pages = record.pages;
     ByteSink article{article_buffer};
     for (std::size_t p = 0; p < pages.size(); ++p) {
       ShowPage(*console, pages[p]);
       if (p == 0) {
-        PutRow(article, console->cells, kHeaderRow, true);
+        PutRow(article, console->cells, kTopBarTextRow, true);
         article.Put('\n');
       } else {
         article.Put(kPageBreak);
       }
       PutPage(article, console->cells);
       const int number = static_cast<int>(p + 1);
-      const ShortText title = PageTitle(ArticleName(a), number, static_cast<int>(pages.size()));
-      if (!TakeAnsi(sink, FileName(stem, number, ".ans").View(), {title.View(), ArticleAuthor(a), kGroup, kDate})) {
+      const ShortText title = PageTitle(record.title, number, static_cast<int>(pages.size()));
+      if (!TakeAnsi(sink, FileName(stem, number, ".ans").View(), {title.View(), record.author, kGroup, kDate})) {
         return false;
       }
     }

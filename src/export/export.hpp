@@ -61,8 +61,9 @@ struct ExportSink {
 // nothing highlighted), then for each article in menu order its pages as
 // <stem>-<n>.ans (each page as it stands at its page break or the end wait)
 // and its text <stem>.txt, and last issue.txt (the whole issue as text).
-// The stems are news, internet and callback. False when the sink stopped it
-// or a file did not fit its buffer.
+// Each page's SAUCE record names its article's title and author; stems,
+// titles and authors are the articles' records'. False when the sink
+// stopped it or a file did not fit its buffer.
 bool ExportIssue(ExportSink& sink);
 
 // The whole issue as text, as issue.txt holds it: the title bar's words, then

@@ -1,17 +1,17 @@
-// The menu bar on rows 1 to 3: four items, at most one highlighted in red.
+// The menu bar on rows 1 to 3: the issue's items, at most one highlighted.
 #pragma once
 
 #include <cstdint>
 
 #include "console/console.hpp"
-#include "content/menu_highlight.hpp"
+#include "content/issue.hpp"
 
 namespace zel {
 
 struct MenuChoice {
   enum Kind : std::uint8_t { EndReader, OpenArticle };
   Kind kind;
-  int article;  // 1 to 3 with OpenArticle
+  int article;  // with OpenArticle: the article, from 0 in menu order
   friend constexpr bool operator==(MenuChoice, MenuChoice) = default;
 };
 

@@ -2,13 +2,12 @@
 
 #include "content/colors.hpp"
 #include "content/issue.hpp"
+#include "reader/layout.hpp"
 #include "reader/raised_bar.hpp"
 #include "reader/spoken.hpp"
 
 namespace zel {
 namespace {
-
-constexpr int kPageTop = 4;  // the page window is rows 4 to 25
 
 void ShowItem(Console& console, const PageItem& item) {
   switch (item.kind) {
@@ -22,19 +21,19 @@ void ShowItem(Console& console, const PageItem& item) {
 
 void ShowPage(Console& console, const Page& page) {
   SetWindow(console, 1, 1, kScreenWidth, kScreenHeight);
-  const BarSegment header[] = {{Black, page.header}};
-  DrawRaisedBar(console, {1, header});
+  const BarSegment header[] = {{kBarText, page.header}};
+  DrawRaisedBar(console, {kTopBar, header});
   SetWindow(console, 1, kPageTop, kScreenWidth, kScreenHeight);
   ClearWindow(console);
   for (const PageItem& item : page.items) ShowItem(console, item);
 }
 
-void ShowArticle(Console& console, int number) {
-  if (number < 1 || number > kArticles) return;
-  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(number - 1)].pages;
+void ShowArticle(Console& console, int article) {
+  if (article < 0 || article >= kArticles) return;
+  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(article)].pages;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     ShowPage(console, pages[p]);
-    SayPage(console, number, p);
+    SayPage(console, article, p);
     if (p + 1 < pages.size()) ReadLine(console);
   }
   while (!KeyWaiting(console)) {  // each call sleeps in poll until input or a signal

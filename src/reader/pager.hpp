@@ -10,9 +10,9 @@ namespace zel {
 // window (rows 4 to 25), which it leaves active.
 void ShowPage(Console& console, const Page& page);
 
-// Shows article `number` (1 to 3) and returns, with its last page on the
+// Shows article `article` (from 0, in menu order) and returns, with its last page on the
 // screen and the page window active, once a key is waiting; the key is
 // left unread.
-void ShowArticle(Console& console, int number);
+void ShowArticle(Console& console, int article);
 
 }  // namespace zel

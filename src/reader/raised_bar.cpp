@@ -20,16 +20,16 @@ static_assert(kTopEdge.size() == kScreenWidth && kBottomEdge.size() == kScreenWi
 }  // namespace
 
 void DrawRaisedBar(Console& console, const RaisedBar& bar) {
-  SetTextColor(console, White);
+  SetTextColor(console, kBarRim);
   MoveCursor(console, 1, bar.top_row);
   WriteText(console, kTopEdge);
-  SetBackground(console, LightGray);  // for the whole row: SetTextColor keeps it
+  SetBackground(console, kBarFace);  // for the whole row: SetTextColor keeps it
   for (const BarSegment& segment : bar.text_row) {
     SetTextColor(console, segment.foreground);
     WriteText(console, segment.text);
   }
-  SetTextColor(console, DarkGray);
-  SetBackground(console, Black);
+  SetTextColor(console, kBarShadow);
+  SetBackground(console, kScreenBackground);
   WriteText(console, kBottomEdge);
 }
 

@@ -3,6 +3,7 @@
 #include "content/colors.hpp"
 #include "content/issue.hpp"
 #include "reader/menu.hpp"
+#include "reader/layout.hpp"
 #include "reader/pager.hpp"
 #include "reader/raised_bar.hpp"
 #include "reader/spoken.hpp"
@@ -12,11 +13,11 @@ namespace zel {
 void DrawTitleScreen(Console& console) {
   SetWindow(console, 1, 1, kScreenWidth, kScreenHeight);
   ClearWindow(console);
-  MoveCursor(console, 1, 6);
+  MoveCursor(console, 1, kLogoTop);
   for (const std::string_view row : kIssue.title_logo) WriteLine(console, row);
-  const BarSegment title_bar[] = {{Black, kIssue.title_bar_text}};
-  DrawRaisedBar(console, {22, title_bar});
-  DrawMenuBar(console, MenuHighlight::None);
+  const BarSegment title_bar[] = {{kBarText, kIssue.title_bar_text}};
+  DrawRaisedBar(console, {kTitleBar, title_bar});
+  DrawMenuBar(console, kNoHighlight);
 }
 
 void RunReader(Console& console) {

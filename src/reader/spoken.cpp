@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "content/issue.hpp"
+#include "reader/layout.hpp"
 
 namespace zel {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\n";
 constexpr std::string_view kTurnsPage = "Enter turns the page";
 constexpr std::string_view kReturns = "any key returns to the title screen";
-
-// A text without its indent and trailing blanks.
-constexpr std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The parts of one message, gathered in place. What does not fit is left
 // out; the tests hold every page to fitting.
@@ -61,22 +55,22 @@ void SayTitleScreen(Console& console) {
 }
 
 void SayHighlight(Console& console, MenuHighlight highlight) {
-  if (highlight == MenuHighlight::None) return;
-  const std::size_t place = static_cast<std::size_t>(highlight);  // Item1 is 1
+  if (!IsHighlighted(highlight)) return;
+  const auto item = static_cast<std::size_t>(ItemOf(highlight));
   std::array<char, 8> place_digits{}, count_digits{};
-  const std::string_view parts[] = {kIssue.menu_items[place - 1], ", ", Number(place, place_digits), " of ",
+  const std::string_view parts[] = {kIssue.menu_items[item], ", ", Number(item + 1, place_digits), " of ",
                                     Number(kIssue.menu_items.size(), count_digits)};
   console.terminal.Say(Spoken::Highlight, parts);
 }
 
-void SayPage(Console& console, int number, std::size_t page) {
-  if (number < 1 || number > kArticles) return;
-  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(number - 1)].pages;
+void SayPage(Console& console, int article, std::size_t page) {
+  if (article < 0 || article >= kArticles) return;
+  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(article)].pages;
   if (page >= pages.size()) return;
   std::array<char, 8> page_digits{}, count_digits{};
   // Two parts an item, for up to a screen's rows of items, and those around them.
   Parts<2 * kScreenHeight + 8> said;
-  said.Add(kIssue.menu_items[static_cast<std::size_t>(number - 1)]);
+  said.Add(kIssue.menu_items[static_cast<std::size_t>(article)]);
   said.Add(", page ");
   said.Add(Number(page + 1, page_digits));
   said.Add(" of ");

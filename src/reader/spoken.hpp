@@ -6,19 +6,20 @@
 #include <cstddef>
 
 #include "console/console.hpp"
-#include "content/menu_highlight.hpp"
+#include "content/issue.hpp"
 
 namespace zel {
 
 // The title screen: the issue and its editor, the logo's label, the menu's
-// four items.
+// items.
 void SayTitleScreen(Console& console);
 
 // The highlighted item and its place ("Hacking Internet, 2 of 4").
 void SayHighlight(Console& console, MenuHighlight highlight);
 
-// Page `page` (0-based) of article `number` (1 to 3): the article, "page n
-// of m", the page's lines in order, then what its wait takes.
-void SayPage(Console& console, int number, std::size_t page);
+// Page `page` of article `article` (each from 0, the article in menu
+// order): the article, "page n of m", the page's lines in order, then what
+// its wait takes.
+void SayPage(Console& console, int article, std::size_t page);
 
 }  // namespace zel

@@ -41,7 +41,7 @@ TEST(TitleScreen, LaterPassInDarkGray) {
   ConsoleFixture fixture(0x1F);
   fixture.Type(ReadThrough(3, "x"));
   EXPECT_EQ(RunProgram([&] {
-              ShowArticle(fixture.console(), 1);
+              ShowArticle(fixture.console(), 0);
               DrawTitleScreen(fixture.console());
             }),
             ExitedWith(-1));
@@ -153,7 +153,7 @@ TEST(Menu, EnterChoosesTheHighlightAndEscEnds) {
   const struct {
     const char* name;
     std::vector<std::string> keys;
-    int article;  // the one opened, 0 when the reader ended with status 0
+    int article;  // the one opened, from 1; 0 when the reader ended with status 0
   } cases[] = {
       {"News", {enter + enter}, 1},
       {"News from the left", {Times(left, 4) + enter}, 1},

@@ -1,21 +1,21 @@
 // The editor's page, "News n Updates": three pages, one section each, every
 // line indented 8 blanks, the last page signed by the editor.
+#pragma once
+
 #include <iterator>
 #include <span>
 #include <string_view>
 
 #include "content/article.hpp"
-#include "content/articles.hpp"
 
-namespace zel {
-namespace {
+namespace zel::news {
 
 // The header bar's text row on all three pages. "page" stands alone in
 // columns 73 to 76; nothing is ever written after it.
-constexpr std::string_view kHeader = "   Zel   News n Updates                                                 page    ";
+inline constexpr std::string_view kHeader = "   Zel   News n Updates                                                 page    ";
 
 // Page 1: what is in this issue.
-constexpr PageItem kPage1[] = {
+inline constexpr PageItem kPage1[] = {
     Line("        IN THIS ISSUE"),
     BlankLine(),
     Line("        Welcome to Zel issue 6. Three pieces this time. Linebird opens a new"),
@@ -31,7 +31,7 @@ constexpr PageItem kPage1[] = {
 };
 
 // Page 2: what has changed since the last issue.
-constexpr PageItem kPage2[] = {
+inline constexpr PageItem kPage2[] = {
     Line("        WHAT IS NEW"),
     BlankLine(),
     Line("        Zel is now one program. Earlier issues came as a pile of text files"),
@@ -49,7 +49,7 @@ constexpr PageItem kPage2[] = {
 };
 
 // Page 3: how to reach the magazine, the thanks and the signature.
-constexpr PageItem kPage3[] = {
+inline constexpr PageItem kPage3[] = {
     Line("        WRITE TO ZEL"),
     BlankLine(),
     Line("        Zel is written by its readers, and we are always short of articles. If"),
@@ -73,7 +73,7 @@ constexpr PageItem kPage3[] = {
     Line("                                                Nimbrel"),
 };
 
-constexpr std::string_view kSignature = "Nimbrel";
+inline constexpr std::string_view kSignature = "Nimbrel";
 
 // Every line of the page fits one row and stands 8 blanks in.
 constexpr bool IsBodyPage(std::span<const PageItem> items) {
@@ -102,13 +102,21 @@ static_assert(kPage3[20].text.size() == 48 + kSignature.size());
 static_assert(kPage3[20].text.find_first_not_of(' ') == 48);
 static_assert(kPage3[20].text.substr(48) == kSignature);
 
-}  // namespace
-
-constexpr Page kNewsPages[] = {
+inline constexpr Page kPages[] = {
     {kHeader, kPage1},
     {kHeader, kPage2},
     {kHeader, kPage3},
 };
-static_assert(HoldsEveryPage(kNewsPages));
+static_assert(HoldsEveryPage(kPages));
 
-}  // namespace zel
+// The article's record: its item on the menu bar ("News", lit from 5
+// blanks before it to 3 after), its files, its title and author.
+inline constexpr Article kArticle = {
+    .item = {.label = "News", .lit_before = 5, .lit_after = 3},
+    .stem = "news",
+    .title = "News",
+    .author = "Nimbrel",
+    .pages = kPages,
+};
+
+}  // namespace zel::news

@@ -1,24 +1,24 @@
 // "Beating CallBack", the security column: four pages on call-back modems,
 // how they fail and how an operator hardens them. Lines run to the full
 // width of the row, and three of them fill a whole row or more and wrap.
+#pragma once
+
 #include <cstddef>
 #include <iterator>
 #include <span>
 #include <string_view>
 
 #include "content/article.hpp"
-#include "content/articles.hpp"
 
-namespace zel {
-namespace {
+namespace zel::callback {
 
 // The header bar's text row on all four pages: the title in columns 4 to 22,
 // " by " in 23 to 26, the byline in 27 to 41.
-constexpr std::string_view kHeader = "   On Beating CallBack by The Rotary Monk                                       ";
+inline constexpr std::string_view kHeader = "   On Beating CallBack by The Rotary Monk                                       ";
 
 // Page 1: the title and byline, what call-back is and how it works. It fills
 // the page window, and its last line end scrolls the title off.
-constexpr PageItem kPage1[] = {
+inline constexpr PageItem kPage1[] = {
     Line("            BEATING CALLBACK: WHERE CALL-BACK MODEMS FALL SHORT"),
     Line("                             by The Rotary Monk"),
     BlankLine(),
@@ -46,7 +46,7 @@ constexpr PageItem kPage1[] = {
 // Page 2: the first weakness, the line itself. Starts on row 4 of the page
 // window; the second line of text is exactly one row wide and ends a
 // sentence, so the empty row after it falls between two thoughts.
-constexpr PageItem kPage2[] = {
+inline constexpr PageItem kPage2[] = {
     StartRow(4),
     Line("  The first weakness is the phone line itself. When the system hangs up, it"),
     Line("takes it for granted that the call is over. On a great many exchanges it is not."),
@@ -71,7 +71,7 @@ constexpr PageItem kPage2[] = {
 // second line of text runs past the row: its 80th character is a blank and
 // its last 3, a word and its full stop, stand alone on the next row. The
 // fourth is exactly one row wide and ends a sentence, like the one on page 2.
-constexpr PageItem kPage3[] = {
+inline constexpr PageItem kPage3[] = {
     StartRow(5),
     Line("  The second weakness is the number on file. Call-back proves only that the"),
     Line("phone at that number was picked up; it says nothing whatever about who answered it."),
@@ -89,7 +89,7 @@ constexpr PageItem kPage3[] = {
 };
 
 // Page 4: hardening a call-back system, and the wrap-up.
-constexpr PageItem kPage4[] = {
+inline constexpr PageItem kPage4[] = {
     Line("  None of this means call-back is useless; it means it needs looking after."),
     Line("Give the call-backs their own outgoing line, so that no incoming call can still"),
     Line("be holding it. Where that cannot be done, make sure the line is really free:"),
@@ -117,8 +117,8 @@ struct WideLine {
   std::size_t width;
 };
 
-constexpr WideLine kPage2Wide[] = {{2, 80}};
-constexpr WideLine kPage3Wide[] = {{2, 83}, {4, 80}};
+inline constexpr WideLine kPage2Wide[] = {{2, 80}};
+inline constexpr WideLine kPage3Wide[] = {{2, 83}, {4, 80}};
 
 // Every text is printable ASCII and ends in a visible character; every line
 // fits one row (79 characters) except the wide ones, which have exactly their
@@ -157,14 +157,23 @@ static_assert(std::size(kPage4) == 18 && WidthsAre(kPage4));
 static_assert(kPage2[0].kind == PageItem::Kind::StartRow && kPage2[0].row == 4);
 static_assert(kPage3[0].kind == PageItem::Kind::StartRow && kPage3[0].row == 5);
 
-}  // namespace
-
-constexpr Page kCallBackPages[] = {
+inline constexpr Page kPages[] = {
     {kHeader, kPage1},
     {kHeader, kPage2},
     {kHeader, kPage3},
     {kHeader, kPage4},
 };
-static_assert(HoldsEveryPage(kCallBackPages));
+static_assert(HoldsEveryPage(kPages));
 
-}  // namespace zel
+// The article's record: its item on the menu bar, which spells it
+// "Beating Callback" while nothing is highlighted, its files, its title and
+// author.
+inline constexpr Article kArticle = {
+    .item = {.label = "Beating CallBack", .resting_label = "Beating Callback", .lit_before = 0, .lit_after = 8},
+    .stem = "callback",
+    .title = "Beating CallBack",
+    .author = "The Rotary Monk",
+    .pages = kPages,
+};
+
+}  // namespace zel::callback

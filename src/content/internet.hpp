@@ -1,26 +1,26 @@
 // "Hacking Internet", part one: six pages on getting a home computer onto the
 // net over a modem and finding the way around once there. Body paragraphs
 // open 8 or 9 blanks in; their other lines stand 1 blank in.
+#pragma once
+
 #include <cstddef>
 #include <iterator>
 #include <span>
 #include <string_view>
 
 #include "content/article.hpp"
-#include "content/articles.hpp"
 
-namespace zel {
-namespace {
+namespace zel::internet {
 
 // The header bar's text row: the title in columns 4 to 30, " by " in 31 to
 // 34, the author's handle in 35 to 42. The last page writes the title's
 // second word in lower case, and that letter is the only difference.
-constexpr std::string_view kHeader = "   Hacking Internet on a Modem by Linebird                                      ";
-constexpr std::string_view kLastPageHeader =
+inline constexpr std::string_view kHeader = "   Hacking Internet on a Modem by Linebird                                      ";
+inline constexpr std::string_view kLastPageHeader =
     "   Hacking internet on a Modem by Linebird                                      ";
 
 // Page 1: the title block, then what the series is about.
-constexpr PageItem kPage1[] = {
+inline constexpr PageItem kPage1[] = {
     Line("                            -=HACKING INTERNET=-"),
     BlankLine(),
     Line("                                   Part 1"),
@@ -43,7 +43,7 @@ constexpr PageItem kPage1[] = {
 };
 
 // Page 2: what the net is, and how to choose a provider.
-constexpr PageItem kPage2[] = {
+inline constexpr PageItem kPage2[] = {
     BlankLine(),
     Line("         The Internet is a network of networks that all talk TCP/IP to each"),
     Line(" other. Your computer is not on it; to get on, you dial a machine that is. So"),
@@ -65,7 +65,7 @@ constexpr PageItem kPage2[] = {
 };
 
 // Page 3: shell accounts against SLIP and PPP.
-constexpr PageItem kPage3[] = {
+inline constexpr PageItem kPage3[] = {
     BlankLine(),
     Line("         A shell account is the simple kind. Your terminal program dials the"),
     Line(" provider, you log in, and you get a Unix prompt. Every program you run runs"),
@@ -86,7 +86,7 @@ constexpr PageItem kPage3[] = {
 };
 
 // Page 4: telnet, and behaving as a guest.
-constexpr PageItem kPage4[] = {
+inline constexpr PageItem kPage4[] = {
     BlankLine(),
     BlankLine(),
     BlankLine(),
@@ -108,7 +108,7 @@ constexpr PageItem kPage4[] = {
 };
 
 // Page 5: FTP, anonymous archives and the transfer mode.
-constexpr PageItem kPage5[] = {
+inline constexpr PageItem kPage5[] = {
     Line("         FTP, the file transfer protocol, is how files move across the net,"),
     Line(" and thousands of machines run anonymous FTP archives full of shareware,"),
     Line(" documents and source code. Type ftp and the host name, log in as anonymous"),
@@ -130,7 +130,7 @@ constexpr PageItem kPage5[] = {
 };
 
 // Page 6: mail, then Usenet, then the manners both share; the closing line.
-constexpr PageItem kPage6[] = {
+inline constexpr PageItem kPage6[] = {
     Line("        Mail is where most people start. Your address is your login, an at sign"),
     Line(" and the name of your provider's machine, such as jdoe@shell.example.net. On a"),
     Line(" shell account pine and elm are the friendly mail readers: press r to reply."),
@@ -190,12 +190,20 @@ static_assert(IsCentred(kPage1[0]) && IsCentred(kPage1[2]));
 static_assert(IsCentred(kPage1[4]) && IsCentred(kPage1[6]));
 static_assert(kPage1[6].text.substr(34) == kHeader.substr(34, 8));
 
-}  // namespace
-
-constexpr Page kInternetPages[] = {
+inline constexpr Page kPages[] = {
     {kHeader, kPage1}, {kHeader, kPage2}, {kHeader, kPage3},
     {kHeader, kPage4}, {kHeader, kPage5}, {kLastPageHeader, kPage6},
 };
-static_assert(HoldsEveryPage(kInternetPages));
+static_assert(HoldsEveryPage(kPages));
 
-}  // namespace zel
+// The article's record: its item on the menu bar, its files, its title and
+// author.
+inline constexpr Article kArticle = {
+    .item = {.label = "Hacking Internet", .lit_before = 5, .lit_after = 8},
+    .stem = "internet",
+    .title = "Hacking Internet",
+    .author = "Linebird",
+    .pages = kPages,
+};
+
+}  // namespace zel::internet
