@@ -14,7 +14,8 @@ namespace zel::callback {
 
 // The header bar's text row on all four pages: the title in columns 4 to 22,
 // " by " in 23 to 26, the byline in 27 to 41.
-inline constexpr std::string_view kHeader = "   On Beating CallBack by The Rotary Monk                                       ";
+inline constexpr std::string_view kHeader =
+    "   On Beating CallBack by The Rotary Monk                                       ";
 
 // Page 1: the title and byline, what call-back is and how it works. It fills
 // the page window, and its last line end scrolls the title off.

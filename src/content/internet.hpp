@@ -15,7 +15,8 @@ namespace zel::internet {
 // The header bar's text row: the title in columns 4 to 30, " by " in 31 to
 // 34, the author's handle in 35 to 42. The last page writes the title's
 // second word in lower case, and that letter is the only difference.
-inline constexpr std::string_view kHeader = "   Hacking Internet on a Modem by Linebird                                      ";
+inline constexpr std::string_view kHeader =
+    "   Hacking Internet on a Modem by Linebird                                      ";
 inline constexpr std::string_view kLastPageHeader =
     "   Hacking internet on a Modem by Linebird                                      ";
 

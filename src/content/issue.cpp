@@ -192,13 +192,7 @@ static_assert(HeadersNameTheAuthors());
 }  // namespace
 
 constinit const Issue kIssue = {
-    kTitleLogo,
-    kTitleBarText,
-    "Zel logo",
-    kTitleBarWords,
-    kMenuBars,
-    MenuItemNames(),
-    Articles(),
+    kTitleLogo, kTitleBarText, "Zel logo", kTitleBarWords, kMenuBars, MenuItemNames(), Articles(),
 };
 
 }  // namespace zel

@@ -9,10 +9,10 @@
 namespace zel {
 
 struct MenuItem {
-  std::string_view label;          // while any item is highlighted
+  std::string_view label;               // while any item is highlighted
   std::string_view resting_label = {};  // with nothing highlighted, if other than `label` (as wide)
-  int lit_before = 0;              // the blanks before the label that its highlight takes in
-  int lit_after = 0;               // and after it; a highlight may overlap the item before
+  int lit_before = 0;                   // the blanks before the label that its highlight takes in
+  int lit_after = 0;                    // and after it; a highlight may overlap the item before
 
   constexpr std::string_view Resting() const { return resting_label.empty() ? label : resting_label; }
 };

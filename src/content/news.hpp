@@ -12,7 +12,8 @@ namespace zel::news {
 
 // The header bar's text row on all three pages. "page" stands alone in
 // columns 73 to 76; nothing is ever written after it.
-inline constexpr std::string_view kHeader = "   Zel   News n Updates                                                 page    ";
+inline constexpr std::string_view kHeader =
+    "   Zel   News n Updates                                                 page    ";
 
 // Page 1: what is in this issue.
 inline constexpr PageItem kPage1[] = {

@@ -38,9 +38,9 @@ constexpr Transitions BuildTransitions() {
   Transitions table{};
   table[0] = {Go(Item(0)), End(), Go(Item(kLast)), Go(Item(0)), Go(Item(0))};
   for (int n = 0; n <= kLast; ++n) {
-    table[static_cast<std::size_t>(HighlightOf(n).state)] = {
-        n < kArticles ? Open(n) : End(), End(), Go(Item(n == 0 ? kLast : n - 1)), Go(Item(n == kLast ? 0 : n + 1)),
-        Go(Item(n))};
+    table[static_cast<std::size_t>(HighlightOf(n).state)] = {n < kArticles ? Open(n) : End(), End(),
+                                                             Go(Item(n == 0 ? kLast : n - 1)),
+                                                             Go(Item(n == kLast ? 0 : n + 1)), Go(Item(n))};
   }
   return table;
 }

@@ -2,8 +2,8 @@
 
 #include "content/colors.hpp"
 #include "content/issue.hpp"
-#include "reader/menu.hpp"
 #include "reader/layout.hpp"
+#include "reader/menu.hpp"
 #include "reader/pager.hpp"
 #include "reader/raised_bar.hpp"
 #include "reader/spoken.hpp"
