@@ -55,11 +55,16 @@ std::string ScreenText(const Screen& cells);
 inline std::string ScreenText(const Console& console) { return ScreenText(console.cells); }
 // One row's glyphs, without the trailing blanks.
 std::string RowText(const Console& console, int row);
-// 25 rows of one key per cell, then a legend of the keys' attributes.
+// 25 rows of one key per cell, then a legend of the keys' attributes. Each
+// attribute has the same key in every picture, so a colour that changes
+// shows as the cells that changed.
 std::string AttributeMap(const Console& console);
 // Text and attribute map: the form of the files in tests/golden/.
 std::string Picture(const Console& console);
-// Compares with tests/golden/<name>.screen; ZEL_UPDATE_GOLDEN=1 rewrites it.
+// Compares with tests/golden/<name>.screen; ZEL_UPDATE_GOLDEN=1 rewrites it,
+// and fails where one run would write two different screens to one golden.
 ::testing::AssertionResult MatchesGolden(const Console& console, std::string_view name);
+// The same with the golden screens in `folder`.
+::testing::AssertionResult MatchesGoldenIn(const std::string& folder, const Console& console, std::string_view name);
 
 }  // namespace zel::test

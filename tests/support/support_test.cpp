@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "console/cp437.hpp"
 #include "reader/reader.hpp"
 #include "support/console_fixture.hpp"
 #include "support/environment.hpp"
+#include "support/harness.hpp"
 #include "support/seen_screen.hpp"
 #include "support/utf8.hpp"
 #include "support/virtual_console.hpp"
@@ -180,6 +182,54 @@ TEST(VtermScreen, AShrinkKeepsTheCursorOnTheScreen) {
   EXPECT_EQ(vt.Cursor(), (CellPos{5, 1}));
   vt.Feed("\r\n\x1b#5row 2");
   EXPECT_EQ(vt.RowText(2).substr(0, 5), "row 2");
+}
+
+// A console whose screen is all `attribute`, with `glyph` in the corner.
+struct PaintedConsole {
+  VirtualTerminal terminal;
+  Console console{terminal};
+  PaintedConsole(TextAttribute attribute, std::uint8_t glyph) {
+    for (auto& row : console.cells) std::fill(std::begin(row), std::end(row), Cell{' ', attribute});
+    console.cells[0][0] = {glyph, attribute};
+  }
+};
+
+// Each attribute keeps its key whatever else the screen holds, and the
+// legend lists the attributes by value.
+TEST(Golden, EachAttributeKeepsItsKey) {
+  PaintedConsole page(0x07, 'x');
+  page.console.cells[1][0].attribute = 0x74;
+  const std::string map = AttributeMap(page.console);
+  EXPECT_EQ(map.substr(0, 3), "ppp");
+  EXPECT_EQ(map.substr(82, 2), "rp");
+  EXPECT_EQ(map.substr(map.find("|\np 0x07")), "|\np 0x07 light gray on black\nr 0x74 red on light gray\n");
+  PaintedConsole blue(0x71, 'x');  // the highlight turned blue on light gray, say
+  blue.console.cells[1][0].attribute = 0x07;
+  const std::string other = AttributeMap(blue.console);
+  EXPECT_EQ(other.substr(82, 1), "p") << "light gray on black has its key on any screen";
+  EXPECT_NE(other[0], 'r') << "another attribute, another key";
+}
+
+// ZEL_UPDATE_GOLDEN=1 writes a golden, again with the same screen, and
+// refuses a second, different screen for it in the same run: the failing
+// case names the wrong golden.
+TEST(Golden, UpdateModeRefusesTwoScreensForOneGolden) {
+  const TempDir dir("zel-golden");
+  ASSERT_FALSE(dir.path.empty());
+  const PaintedConsole a(0x07, 'a'), b(0x07, 'b');
+  ASSERT_EQ(setenv("ZEL_UPDATE_GOLDEN", "1", 1), 0);
+  const ::testing::AssertionResult first = MatchesGoldenIn(dir.path, a.console, "one");
+  const ::testing::AssertionResult same = MatchesGoldenIn(dir.path, a.console, "one");
+  const ::testing::AssertionResult other = MatchesGoldenIn(dir.path, b.console, "one");
+  const ::testing::AssertionResult elsewhere = MatchesGoldenIn(dir.path, b.console, "two");
+  unsetenv("ZEL_UPDATE_GOLDEN");
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(same);
+  EXPECT_FALSE(other);
+  EXPECT_NE(std::string(other.message()).find("two different screens"), std::string::npos) << other.message();
+  EXPECT_TRUE(elsewhere);
+  EXPECT_TRUE(MatchesGoldenIn(dir.path, a.console, "one")) << "the first screen stays written";
+  EXPECT_FALSE(MatchesGoldenIn(dir.path, a.console, "two"));
 }
 
 TEST(Environment, ChangesSetReplaceAndUnset) {
