@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "content/colors.hpp"
 #include "reader/reader.hpp"
 #include "support/console_fixture.hpp"
 #include "support/harness.hpp"
@@ -475,7 +476,7 @@ TEST_F(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
     ASSERT_TRUE(z.pty->Send(right_right));
     z.typed = right_right;
     EXPECT_TRUE(z.ShowsTyped());
-    EXPECT_EQ(z.pty->Fg(42, 2), 4) << "Beating CallBack is red";
+    EXPECT_EQ(z.pty->Fg(42, 2), kHighlight) << "Beating CallBack is highlighted";
     EXPECT_TRUE(z.EndsOnEsc());
   }
   {
@@ -492,7 +493,7 @@ TEST_F(TypedAhead, KeysTypedWhileStartingOrStoppedAreRead) {
     z.typed += right_right;
     z.pty->Signal(SIGCONT);  // the shell goes on to fg
     EXPECT_TRUE(z.ShowsTyped());
-    EXPECT_EQ(z.pty->Fg(42, 2), 4) << "Beating CallBack is red";
+    EXPECT_EQ(z.pty->Fg(42, 2), kHighlight) << "Beating CallBack is highlighted";
     EXPECT_TRUE(z.EndsOnEsc());
   }
 }

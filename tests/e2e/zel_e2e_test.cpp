@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "content/colors.hpp"
 #include "support/harness.hpp"
 #include "support/key_bytes.hpp"
 #include "support/walkthrough.hpp"
@@ -62,9 +63,9 @@ TEST_F(Terminal, TitleScreenAsTheVirtualConsoleDrawsIt) {
 TEST_F(Terminal, HighlightMovesThenEscEndsWithStatusZero) {
   Press(*z, kRightArrowBytes);
   EXPECT_TRUE(z->Shows());
-  EXPECT_EQ(z->pty->Fg(18, 2), 4) << "Hacking Internet is red";
+  EXPECT_EQ(z->pty->Fg(18, 2), kHighlight) << "Hacking Internet is highlighted";
   Press(*z, kLeftArrowBytes);
-  EXPECT_EQ(z->pty->Fg(6, 2), 4) << "News is red";
+  EXPECT_EQ(z->pty->Fg(6, 2), kHighlight) << "News is highlighted";
   const std::string before = z->pty->ScreenText();
   ASSERT_TRUE(z->pty->Send("\x1b"));
   EXPECT_EQ(z->pty->WaitExit(), 0);
@@ -218,7 +219,7 @@ TEST_F(Zel, ArrowSplitSeventyMillisecondsApartMovesTheHighlight) {
     EXPECT_EQ(z.pty->WaitExit(0), std::nullopt) << "the reader ended: the Esc was taken alone";
     z.typed = kRightArrowBytes;
     EXPECT_TRUE(z.Shows());
-    EXPECT_EQ(z.pty->Fg(18, 2), 4) << "Hacking Internet is red";
+    EXPECT_EQ(z.pty->Fg(18, 2), kHighlight) << "Hacking Internet is highlighted";
     EXPECT_TRUE(z.EndsOnEsc());
     return;
   }
@@ -240,7 +241,7 @@ TEST_F(Terminal, AltKeysAndRepliesAtTheMenuDoNotEndIt) {
     EXPECT_EQ(z->pty->WaitExit(0), std::nullopt) << "the reader ended";
     EXPECT_TRUE(z->Shows());
   }
-  EXPECT_EQ(z->pty->Fg(18, 2), 4) << "Hacking Internet is red";
+  EXPECT_EQ(z->pty->Fg(18, 2), kHighlight) << "Hacking Internet is highlighted";
   EXPECT_TRUE(z->EndsOnEsc());
 }
 

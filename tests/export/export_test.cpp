@@ -14,15 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
 #include "content/issue.hpp"
 #include "export/export.hpp"
 #include "support/cell_pixels.hpp"
+#include "support/export_screens.hpp"
 #include "support/harness.hpp"
 #include "support/processes.hpp"
 #include "support/screen_shot.hpp"
-#include "support/utf8.hpp"
 #include "support/walkthrough.hpp"
 #include "support/zel_session.hpp"
 
@@ -30,61 +29,6 @@ namespace zel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::array<std::string_view, kArticles> kStems = {"news", "internet", "callback"};
-constexpr std::array<std::string_view, kArticles> kNames = {"News", "Hacking Internet", "Beating CallBack"};
-constexpr std::array<std::string_view, kArticles> kAuthors = {"Nimbrel", "Linebird", "The Rotary Monk"};
-
-// Row `row` of `screen` as UTF-8, trailing blanks cut (and leading ones, asked).
-std::string RowText(const Screen& screen, int row, bool trim_left = false) {
-  std::string text;
-  for (const Cell cell : screen[row - 1])
-    AppendUtf8(text, IsBlankGlyph(cell.glyph) ? U' ' : kCp437ToUnicode[cell.glyph]);
-  text.erase(text.find_last_not_of(' ') + 1);
-  if (trim_left) text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
-
-// The virtual console at every wait of the walkthrough that the export
-// holds, by the name of its file without ".ans": the first title screen,
-// then each page of each article as it stands at its page break or end wait.
-const std::map<std::string, Shot>& WalkthroughScreens() {
-  static const std::map<std::string, Shot> screens = [] {
-    std::map<std::string, Shot> found;
-    found["title"] = VirtualConsoleAfter(KeysOfSteps(0));
-    std::string stem;
-    int page = 0;
-    for (std::size_t steps = 1; steps < kWalkthrough.size(); ++steps) {
-      if (kWalkthrough[steps].wait == Wait::Menu) {
-        stem.clear();
-        continue;
-      }
-      const Shot shot = VirtualConsoleAfter(KeysOfSteps(steps));
-      if (stem.empty()) {  // an article's first page: known by its header
-        for (std::size_t a = 0; a < kArticles; ++a) {
-          const std::string header(kIssue.articles[a].pages[0].header);
-          if (RowText(shot.cells, 2) == header.substr(0, header.find_last_not_of(' ') + 1)) stem = kStems[a];
-        }
-        page = 0;
-      }
-      found[stem + "-" + std::to_string(++page)] = shot;
-    }
-    return found;
-  }();
-  return screens;
-}
-
-std::vector<std::string> ExpectedFiles() {
-  std::vector<std::string> names = {"title.ans", "issue.txt"};
-  for (std::size_t a = 0; a < kArticles; ++a) {
-    names.push_back(std::string(kStems[a]) + ".txt");
-    for (std::size_t p = 1; p <= kIssue.articles[a].pages.size(); ++p) {
-      names.push_back(std::string(kStems[a]) + "-" + std::to_string(p) + ".ans");
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -158,8 +102,8 @@ class ReadByAnsilove : public Export {
 TEST_F(Export, WritesEveryFileAndNothingElse) {
   EXPECT_EQ(FilesIn(e.folder), ExpectedFiles());
   std::vector<std::string> screens = {"issue.txt"};
-  for (const auto& [stem, shot] : WalkthroughScreens()) screens.push_back(stem + ".ans");
-  for (const std::string_view stem : kStems) screens.push_back(std::string(stem) + ".txt");
+  for (const auto& [stem, shot] : ExportScreens()) screens.push_back(stem + ".ans");
+  for (const std::string_view stem : kExportStems) screens.push_back(std::string(stem) + ".txt");
   std::sort(screens.begin(), screens.end());
   EXPECT_EQ(screens, ExpectedFiles()) << "the walkthrough reaches every screen of the export";
   // Again into the folder it made: every file replaced, the same bytes.
@@ -178,7 +122,7 @@ TEST_F(Export, WritesEveryFileAndNothingElse) {
 TEST_F(ReadByAnsilove, AnsiloveDrawsEachFileAsTheReaderShowsIt) {
   std::map<std::uint8_t, std::vector<bool>> shapes;
   std::map<std::vector<bool>, std::uint8_t> glyph_of_shape;
-  for (const auto& [stem, shot] : WalkthroughScreens()) {
+  for (const auto& [stem, shot] : ExportScreens()) {
     SCOPED_TRACE(stem + ".ans");
     const std::string png = e.dir.path + "/" + stem + ".png";
     const Result drawn = test::Run({ansilove_path, "-q", "-o", png, e.folder + "/" + stem + ".ans"});
@@ -208,22 +152,6 @@ TEST_F(ReadByAnsilove, AnsiloveDrawsEachFileAsTheReaderShowsIt) {
   EXPECT_GE(shapes.size(), 60U) << "the screens hold the logo's glyphs and most letters";
 }
 
-std::string SauceTitle(const std::string& stem) {
-  if (stem == "title") return "Zel issue 6";
-  const std::size_t dash = stem.find('-');
-  const auto a =
-      static_cast<std::size_t>(std::find(kStems.begin(), kStems.end(), stem.substr(0, dash)) - kStems.begin());
-  return std::string(kNames[a]) + ", page " + stem.substr(dash + 1) + " of " +
-         std::to_string(kIssue.articles[a].pages.size());
-}
-
-std::string SauceAuthor(const std::string& stem) {
-  if (stem == "title") return "Nimbrel";
-  const std::string_view prefix = std::string_view(stem).substr(0, stem.find('-'));
-  return std::string(
-      kAuthors[static_cast<std::size_t>(std::find(kStems.begin(), kStems.end(), prefix) - kStems.begin())]);
-}
-
 // `value` of `key` in ansilove's listing of a SAUCE record ("Title: ...").
 std::string Listed(const std::string& listing, const std::string& key) {
   const std::size_t at = listing.find("\n" + key + ": ");
@@ -241,13 +169,14 @@ unsigned Number(const std::string& bytes, std::size_t at, int size) {
 }
 
 TEST_F(ReadByAnsilove, SauceRecordsReadBackAsWritten) {
-  for (const auto& [stem, shot] : WalkthroughScreens()) {
+  for (const auto& [stem, shot] : ExportScreens()) {
     SCOPED_TRACE(stem + ".ans");
     const std::string path = e.folder + "/" + stem + ".ans";
-    const std::string listing = "\n" + test::Run({ansilove_path, "-s", path}).out;
+    std::string listing = "\n";
+    listing += test::Run({ansilove_path, "-s", path}).out;
     EXPECT_EQ(Listed(listing, "Id"), "SAUCE v00");
-    EXPECT_EQ(Listed(listing, "Title"), SauceTitle(stem));
-    EXPECT_EQ(Listed(listing, "Author"), SauceAuthor(stem));
+    EXPECT_EQ(Listed(listing, "Title"), ExpectedSauceTitle(stem));
+    EXPECT_EQ(Listed(listing, "Author"), ExpectedSauceAuthor(stem));
     EXPECT_EQ(Listed(listing, "Group"), "Zel");
     EXPECT_EQ(Listed(listing, "Date"), ZEL_RELEASE_DATE);
     EXPECT_EQ(Listed(listing, "Datatype"), "1") << "character";
@@ -276,32 +205,12 @@ TEST_F(ReadByAnsilove, SauceRecordsReadBackAsWritten) {
   }
 }
 
-// The lines of `text`, each without its line end.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
-
 TEST_F(Export, TextHoldsEveryPagesRowsInOrder) {
-  const auto& screens = WalkthroughScreens();
-  std::string issue = RowText(screens.at("title").cells, 23, true) + "\n\n";
+  std::string issue = ScreenRow(ExportScreens().at("title").cells, 23, true) + "\n\n";
   for (std::size_t a = 0; a < kArticles; ++a) {
-    SCOPED_TRACE(std::string(kStems[a]) + ".txt");
-    const std::string text = ReadFile(e.folder + "/" + std::string(kStems[a]) + ".txt");
-    std::vector<std::string> want = {RowText(screens.at(std::string(kStems[a]) + "-1").cells, 2, true), ""};
-    for (std::size_t p = 1; p <= kIssue.articles[a].pages.size(); ++p) {
-      if (p > 1) want.push_back("\f");
-      const Screen& screen = screens.at(std::string(kStems[a]) + "-" + std::to_string(p)).cells;
-      int last = kScreenHeight;
-      while (RowText(screen, last).empty()) --last;
-      for (int row = 4; row <= last; ++row) want.push_back(RowText(screen, row));
-    }
-    EXPECT_EQ(Lines(text), want);
+    SCOPED_TRACE(std::string(kExportStems[a]) + ".txt");
+    const std::string text = ReadFile(e.folder + "/" + std::string(kExportStems[a]) + ".txt");
+    EXPECT_EQ(Lines(text), ExpectedTextLines(a));
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find_first_of("\x1b\x80\x81\x82\x83\xe2"), std::string::npos) << "no escape, no glyph but ASCII";
     issue += (a > 0 ? "\f\n" : "") + text;
@@ -435,24 +344,6 @@ TEST_F(Export, ReadOnlyFolderAndFullDisk) {
   EXPECT_NE(full->out.find("zel: cannot write " + dir.path + "/out/"), std::string::npos) << full->out;
   EXPECT_NE(full->out.find("whole title.ans\n"), std::string::npos) << full->out;
   EXPECT_EQ(full->out.find("partial"), std::string::npos) << full->out;
-}
-
-// What no screen of the reader has: a blinking cell is blink (SGR 5) with
-// no iCE flag, and a file that does not fit its buffer says so.
-TEST(AnsiFormat, BlinkAndAFullBuffer) {
-  Screen screen{};
-  for (auto& row : screen) std::fill(std::begin(row), std::end(row), Cell{' ', 0x07});
-  screen[0][1] = {'A', 0x8C};  // light red on black, blinking
-  char buffer[kAnsiCapacity];
-  ByteSink out{buffer};
-  const std::string_view bytes = FormatAnsi(screen, {"t", "a", "g", "20261223"}, out);
-  EXPECT_EQ(bytes.substr(0, 26), std::string_view("\x1b[0;37;40m \x1b[0;1;5;31;40mA"));
-  EXPECT_EQ(bytes[bytes.size() - 128 + 105], '\0') << "no iCE flag";
-  char small[64];
-  ByteSink cut{small};
-  FormatAnsi(screen, {}, cut);
-  EXPECT_TRUE(cut.overflow);
-  EXPECT_EQ(cut.size, sizeof small);
 }
 
 // The picture of title.ans in the documentation is ansilove's of it now.

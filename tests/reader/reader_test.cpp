@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/colors.hpp"
 #include "content/issue.hpp"
 #include "reader/menu.hpp"
 #include "reader/pager.hpp"
@@ -187,7 +188,7 @@ TEST(Menu, EndsWithStatusZeroAndLeavesTheBarAsDrawn) {
     std::string keys;
     bool esc_last;
     const char* label_row;  // row 2 as it stays
-    int red_column;         // a column of the label left red, 0 if none
+    int lit_column;         // a column of the label left highlighted, 0 if none
   } cases[] = {
       {"", true, "     News        Hacking Internet        Beating Callback        Goodbye", 0},
       {std::string(kLeftArrowBytes) + "\r", false,
@@ -203,8 +204,8 @@ TEST(Menu, EndsWithStatusZeroAndLeavesTheBarAsDrawn) {
     EXPECT_EQ(RowText(fixture.console(), 2), c.label_row);
     EXPECT_EQ(fixture.console().cursor_x, 1);
     EXPECT_EQ(fixture.console().cursor_y, 4);
-    if (c.red_column) {
-      EXPECT_EQ(fixture.console().cells[1][c.red_column - 1].attribute, 0x74);
+    if (c.lit_column) {
+      EXPECT_EQ(Foreground(fixture.console().cells[1][c.lit_column - 1].attribute), kHighlight);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "support/full_table.hpp"
 
 namespace zel::test {
 namespace {
@@ -67,14 +68,14 @@ static_assert(kWalk.count == WalkSteps(), "every step of the walk filled in");
 
 constinit const std::array<Step, WalkSteps()> kWalkthrough = kWalk.steps;
 
-constinit const std::array<Scene, 6> kScenes = {{
+constinit const std::array<Scene, 6> kScenes = EachOf<6>(std::to_array<Scene>({
     {"title", "The title screen", 0},
     {"menu", "The menu with \"Hacking Internet\" highlighted", 1},
     {"internet", "The first page of \"Hacking Internet\"", kWalk.first_page[1]},
     {"callback", "The first page of \"Beating CallBack\"", kWalk.first_page[2]},
     {"news", "The last page of \"News\", waiting for a key", WalkSteps() - 1},
     {"end", "The screen left behind after Esc", WalkSteps()},
-}};
+}));
 
 std::vector<Stroke> KeysOfSteps(std::size_t count) {
   std::vector<Stroke> keys;
