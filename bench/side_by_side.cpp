@@ -359,7 +359,7 @@ void RunZel(const Program& program, const Options& o, bool idle, ProgramFigures&
   Expect(f, run, f.status == 0, "Esc did not end it with status 0");
 }
 
-// dialog and whiptail: a menu of the four items, moved with Down and Up.
+// dialog and whiptail: a menu of the reader's items, moved with Down and Up.
 void RunMenuPeer(const Program& program, const Options& o, bool idle, ProgramFigures& f) {
   Run run(program, o);
   double spawn = 0;
@@ -726,7 +726,7 @@ std::string WriteLessText() {
   return n == static_cast<ssize_t>(text.size()) ? path : std::string();
 }
 
-bool MenuReady(const Picture& p) { return Shows(p, "Goodbye") && Shows(p, "Cancel"); }
+bool MenuReady(const Picture& p) { return Shows(p, std::string(kIssue.menu_items.back())) && Shows(p, "Cancel"); }
 
 int Main(int argc, char** argv) {
   Options o;
@@ -756,9 +756,13 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "zel is not built at %s (or $ZEL_BINARY)\n", ZEL_BUILT_BINARY);
     return 1;
   }
-  const std::vector<std::string> menu = {
-      "--menu", "Zel issue 6",      "0", "0",      "4", "1", "News", "2", "Hacking Internet",
-      "3",      "Beating CallBack", "4", "Goodbye"};
+  // dialog's and whiptail's menu: the reader's items, the articles by their titles.
+  std::vector<std::string> menu = {"--menu", std::string(kIssue.title_bar_words[0]), "0", "0",
+                                   std::to_string(kMenuItems)};
+  for (std::size_t i = 0; i < kMenuItems; ++i) {
+    menu.push_back(std::to_string(i + 1));
+    menu.emplace_back(i < kArticles ? kIssue.articles[i].title : kIssue.menu_items[i]);
+  }
   std::vector<std::string> whiptail_menu = menu;
   whiptail_menu[2] = "14";  // whiptail wants a size
   whiptail_menu[3] = "40";
@@ -773,8 +777,8 @@ int Main(int argc, char** argv) {
   if (!o.smoke) o.floor = &echo;
   std::vector<ProgramFigures> all;
   const Program zel_program{"zel", *zel, {}, [](const Picture& p) {
-                              return Shows(p, "Compiled by Nimbrel 1996") &&
-                                     RowText(p, 1).find("Goodbye") != std::string::npos;
+                              return Shows(p, std::string(kIssue.title_bar_words[1])) &&
+                                     RowText(p, 1).find(kIssue.menu_items.back()) != std::string::npos;
                             }};
   all.push_back(Measure(zel_program, RunZel, o));
 

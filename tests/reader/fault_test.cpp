@@ -1,5 +1,5 @@
 // A terminal that fails under the whole reader: a write that fails at every
-// frame of a walk through all three articles, and a read that fails at every
+// frame of a walk through every article, and a read that fails at every
 // wait of it. Each must end at once with the run-time error report, at the
 // cursor, naming the wait, and its status.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "reader/reader.hpp"
 #include "support/console_fixture.hpp"
+#include "support/proc.hpp"
 #include "support/terminal_stream.hpp"
 #include "support/walkthrough.hpp"
 #include "support/watched_terminal.hpp"
@@ -112,6 +113,19 @@ TEST(Faults, ReadFailsAtEveryWaitOfTheWalkthrough) {
     TerminalStream stream;
     EXPECT_TRUE(stream.Feed(fixture.terminal.output)) << stream.Fault();
   }
+}
+
+// docs/reliability.md counts the faults these tests make: its figures
+// follow the walk's length.
+TEST(Faults, TheReliabilityPageCountsTheWalk) {
+  const std::string page = ReadFile(ZEL_RELIABILITY_PAGE);
+  const std::string steps = std::to_string(kWalkthrough.size());
+  EXPECT_NE(page.find("each of the " + steps + " frames of a walk through every article, failing once and for good: " +
+                      std::to_string(2 * kWalkthrough.size()) + " |"),
+            std::string::npos)
+      << "the write faults' row of " << ZEL_RELIABILITY_PAGE;
+  EXPECT_NE(page.find("each of the " + steps + " waits of the walk: " + steps + " |"), std::string::npos)
+      << "the read faults' row of " << ZEL_RELIABILITY_PAGE;
 }
 
 }  // namespace
