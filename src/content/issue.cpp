@@ -114,15 +114,16 @@ constexpr std::string_view Columns(const BarText& text, int first, int last) {
 
 // Each highlighted state's segments: bar text up to the item's lit columns,
 // the highlight, and bar text after them; a part with no columns is left
-// out. The lit columns stay on the bar.
+// out. The lit columns stay on the bar and off the other labels.
 struct LitBar {
   std::array<BarSegment, 3> segments;
   std::size_t count;
 };
+constexpr int LabelEnd(std::size_t i) { return kLabelStarts[i] + static_cast<int>(kMenuItemTable[i].label.size()) - 1; }
 constexpr LitBar Lit(std::size_t i) {
   const MenuItem& item = kMenuItemTable[i];
-  const int first = std::max(1, kLabelStarts[i] - item.lit_before);
-  const int last = std::min(kScreenWidth, kLabelStarts[i] + static_cast<int>(item.label.size()) - 1 + item.lit_after);
+  const int first = std::max(i == 0 ? 1 : LabelEnd(i - 1) + 1, kLabelStarts[i] - item.lit_before);
+  const int last = std::min(i + 1 == kMenuItems ? kScreenWidth : kLabelStarts[i + 1] - 1, LabelEnd(i) + item.lit_after);
   LitBar bar{};
   if (first > 1) bar.segments[bar.count++] = {kBarText, Columns(kLitText, 1, first - 1)};
   bar.segments[bar.count++] = {kHighlight, Columns(kLitText, first, last)};

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "content/colors.hpp"
 #include "picture.hpp"
 #include "support/harness.hpp"
 #include "support/walkthrough.hpp"
@@ -86,12 +87,11 @@ TEST(Pictures, WebPageHoldsTheFirstTitleScreenTheReaderDraws) {
 // Each scene shows what its title says, so a change to the articles or the
 // menu cannot quietly turn a picture into some other screen.
 TEST(Pictures, EachSceneShowsWhatItsTitleSays) {
-  constexpr int kRed = 4;
   struct Case {
     std::string_view scene;
     int row;
     std::string_view text;  // the row's text
-    std::string_view red;   // the menu bar's highlighted text
+    std::string_view lit;   // the menu bar's highlighted text
     std::optional<int> exit_status;
   } cases[] = {
       {"title", 23, "Zel issue 6                                          Compiled by Nimbrel 1996", "", {}},
@@ -109,7 +109,7 @@ TEST(Pictures, EachSceneShowsWhatItsTitleSays) {
     const Shot shot = ShotOf(i);
     const PictureScreen screen = ScreenOf(shot);
     EXPECT_EQ(RowOf(screen, c.row), c.text);
-    EXPECT_EQ(RowOf(screen, 2, kRed), c.red);
+    EXPECT_EQ(RowOf(screen, 2, kHighlight), c.lit);
     EXPECT_EQ(shot.exit_status, c.exit_status);
   }
 }
