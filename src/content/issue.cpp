@@ -1,6 +1,6 @@
 // The issue, whole: the title screen's logo and title bar text, the menu
-// bar's text row in each state, and the three articles, whose pages are in
-// files of their own.
+// bar's text row in each state, laid out from its items' records, and the
+// articles, each in a file of its own (articles.hpp lists them).
 #include "content/issue.hpp"
 
 #include <algorithm>
@@ -56,8 +56,8 @@ static_assert(kTitleBarText.substr(3, 11) == "Zel issue 6");
 constexpr std::array<std::string_view, 2> kTitleBarWords = {kTitleBarText.substr(3, 11), kTitleBarText.substr(56)};
 static_assert(kTitleBarWords[1] == "Compiled by Nimbrel 1996");
 
-// The menu bar's items from left to right: the articles' and "Goodbye",
-// lit from 6 blanks before it to the bar's end.
+// The menu bar's items from left to right: the articles', then "Goodbye",
+// whose highlight runs from 6 blanks before it to the bar's end.
 constexpr MenuItem kGoodbye = {.label = "Goodbye", .lit_before = 6, .lit_after = 8};
 constexpr std::array<MenuItem, kMenuItems> MenuItemTable() {
   std::array<MenuItem, kMenuItems> items{};
