@@ -98,7 +98,7 @@ void BM_MenuRedrawPresent(benchmark::State& state) {
   const long long before = rig.terminal.written;
   bool second = false;
   for (auto _ : state) {
-    DrawMenuBar(*rig.console, second ? HighlightOf(1) : HighlightOf(0));
+    DrawMenuBar(*rig.console, second ? MenuHighlight::Item2 : MenuHighlight::Item1);
     Present(*rig.console, WaitSite::KeyWaiting);
     second = !second;
   }
@@ -112,10 +112,10 @@ BENCHMARK(BM_MenuRedrawPresent);
 void BM_MenuRedrawUnchanged(benchmark::State& state) {
   Rig rig;
   DrawTitleScreen(*rig.console);
-  DrawMenuBar(*rig.console, HighlightOf(1));
+  DrawMenuBar(*rig.console, MenuHighlight::Item2);
   Present(*rig.console, WaitSite::KeyWaiting);
   for (auto _ : state) {
-    DrawMenuBar(*rig.console, HighlightOf(1));
+    DrawMenuBar(*rig.console, MenuHighlight::Item2);
     Present(*rig.console, WaitSite::KeyWaiting);
   }
   state.SetItemsProcessed(state.iterations());

@@ -138,7 +138,7 @@ constexpr std::array<LitBar, kMenuItems> LitBars() {
 constexpr std::array<LitBar, kMenuItems> kLitBars = LitBars();
 constexpr BarSegment kResting[] = {{kBarText, Columns(kRestingText, 1, kScreenWidth)}};
 
-// The text row of each state, indexed by MenuHighlight's state: nothing
+// The text row of each state, indexed by MenuHighlight's item: nothing
 // highlighted first, then the items in turn.
 constexpr std::array<std::span<const BarSegment>, kMenuHighlights> MenuBars() {
   std::array<std::span<const BarSegment>, kMenuHighlights> bars{};

@@ -25,18 +25,23 @@ constexpr std::array<int, kArticles> ArticlePages() {
 }
 inline constexpr std::array<int, kArticles> kArticlePages = ArticlePages();
 
-// What the menu bar highlights: nothing (state 0), or item n (0-based) as
-// state n + 1. The issue holds the bar's text row for each of the
-// kMenuHighlights states; the reader moves between them.
+// What the menu bar highlights: nothing (`None`), or item n of the bar,
+// counted from 1 left to right, as articles and pages are counted. The issue
+// holds the bar's text row for each of the kMenuHighlights states; the
+// reader moves between them. Item1 to Item4 name this issue's four items;
+// the states follow from the item count, not from those names.
 struct MenuHighlight {
-  int state = 0;
+  int item = 0;  // 0 with nothing highlighted
+  static const MenuHighlight None, Item1, Item2, Item3, Item4;
   friend constexpr bool operator==(MenuHighlight, MenuHighlight) = default;
 };
-inline constexpr MenuHighlight kNoHighlight{};
+inline constexpr MenuHighlight MenuHighlight::None{0};
+inline constexpr MenuHighlight MenuHighlight::Item1{1};
+inline constexpr MenuHighlight MenuHighlight::Item2{2};
+inline constexpr MenuHighlight MenuHighlight::Item3{3};
+inline constexpr MenuHighlight MenuHighlight::Item4{4};
 inline constexpr int kMenuHighlights = kMenuItems + 1;
-constexpr MenuHighlight HighlightOf(int item) { return {item + 1}; }
-constexpr bool IsHighlighted(MenuHighlight highlight) { return highlight.state > 0; }
-constexpr int ItemOf(MenuHighlight highlight) { return highlight.state - 1; }  // the highlighted item
+constexpr MenuHighlight Highlight(int item) { return {item}; }  // item from 1
 
 struct Issue {
   std::array<std::string_view, kLogoRows> title_logo;  // screen rows 6 to 18
@@ -46,7 +51,7 @@ struct Issue {
   std::string_view title_logo_label;
   std::array<std::string_view, 2> title_bar_words;
   // The text row of the menu bar in each state, indexed by MenuHighlight's
-  // state.
+  // item (0 with nothing highlighted).
   std::array<std::span<const BarSegment>, kMenuHighlights> menu_bars;
   // Each item's name as the bar shows it with nothing highlighted, as the
   // spoken words name it.

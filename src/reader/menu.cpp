@@ -13,8 +13,8 @@ namespace zel {
 namespace {
 
 constexpr MenuStep Go(MenuHighlight next) { return {false, next, {}}; }
-constexpr MenuStep End() { return {true, kNoHighlight, {MenuChoice::EndReader, 0}}; }
-constexpr MenuStep Open(int article) { return {true, kNoHighlight, {MenuChoice::OpenArticle, article}}; }
+constexpr MenuStep End() { return {true, MenuHighlight::None, {MenuChoice::EndReader, 0}}; }
+constexpr MenuStep Open(int article) { return {true, MenuHighlight::None, {MenuChoice::OpenArticle, article}}; }
 
 // Columns: Enter, Esc, Left, Right, any other code. The menu reads single
 // codes: an arrow's leading 0 is any other code, and its second code moves
@@ -22,25 +22,22 @@ constexpr MenuStep Open(int article) { return {true, kNoHighlight, {MenuChoice::
 constexpr int kColumns = 5;
 using Transitions = std::array<std::array<MenuStep, kColumns>, kMenuHighlights>;
 
-constexpr MenuHighlight Item(int n) { return HighlightOf(n); }  // item n, from 0
-
-// With the issue's four items (0 to 3; articles 0 to 2):
-//   nothing  Item(0)  End  Item(3)  Item(0)  Item(0)
-//   Item(0)  Open(0)  End  Item(3)  Item(1)  Item(0)
-//   Item(1)  Open(1)  End  Item(0)  Item(2)  Item(1)
-//   Item(2)  Open(2)  End  Item(1)  Item(3)  Item(2)
-//   Item(3)  End      End  Item(2)  Item(0)  Item(3)
+// With the issue's four items:
+//   None   Item1    End  Item4  Item1  Item1
+//   Item1  Open(1)  End  Item4  Item2  Item1
+//   Item2  Open(2)  End  Item1  Item3  Item2
+//   Item3  Open(3)  End  Item2  Item4  Item3
+//   Item4  End      End  Item3  Item1  Item4
 // Enter opens an item's article, and on the last item ("Goodbye") ends the
 // reader; Left and Right wrap at the ends; any other key highlights the first
 // item when none is, and stays on a highlighted one.
 constexpr Transitions BuildTransitions() {
-  constexpr int kLast = kMenuItems - 1;
   Transitions table{};
-  table[0] = {Go(Item(0)), End(), Go(Item(kLast)), Go(Item(0)), Go(Item(0))};
-  for (int n = 0; n <= kLast; ++n) {
-    table[static_cast<std::size_t>(HighlightOf(n).state)] = {n < kArticles ? Open(n) : End(), End(),
-                                                             Go(Item(n == 0 ? kLast : n - 1)),
-                                                             Go(Item(n == kLast ? 0 : n + 1)), Go(Item(n))};
+  table[0] = {Go(Highlight(1)), End(), Go(Highlight(kMenuItems)), Go(Highlight(1)), Go(Highlight(1))};
+  for (int n = 1; n <= kMenuItems; ++n) {
+    table[static_cast<std::size_t>(n)] = {n <= kArticles ? Open(n) : End(), End(),
+                                          Go(Highlight(n == 1 ? kMenuItems : n - 1)),
+                                          Go(Highlight(n == kMenuItems ? 1 : n + 1)), Go(Highlight(n))};
   }
   return table;
 }
@@ -63,15 +60,15 @@ constexpr int Column(KeyCode code) {
 }  // namespace
 
 MenuStep NextMenuStep(MenuHighlight state, KeyCode code) {
-  return kTransitions[static_cast<std::size_t>(state.state)][static_cast<std::size_t>(Column(code))];
+  return kTransitions[static_cast<std::size_t>(state.item)][static_cast<std::size_t>(Column(code))];
 }
 
 void DrawMenuBar(Console& console, MenuHighlight highlight) {
-  DrawRaisedBar(console, {kTopBar, kIssue.menu_bars[static_cast<std::size_t>(highlight.state)]});
+  DrawRaisedBar(console, {kTopBar, kIssue.menu_bars[static_cast<std::size_t>(highlight.item)]});
 }
 
 MenuChoice RunMenu(Console& console) {
-  MenuHighlight state = kNoHighlight;
+  MenuHighlight state = MenuHighlight::None;
   for (;;) {
     while (!KeyWaiting(console)) {  // each call sleeps in poll until input or a signal
     }

@@ -11,7 +11,7 @@ namespace zel {
 struct MenuChoice {
   enum Kind : std::uint8_t { EndReader, OpenArticle };
   Kind kind;
-  int article;  // with OpenArticle: the article, from 0 in menu order
+  int article;  // with OpenArticle: the article, from 1 in menu order
   friend constexpr bool operator==(MenuChoice, MenuChoice) = default;
 };
 

@@ -29,11 +29,11 @@ void ShowPage(Console& console, const Page& page) {
 }
 
 void ShowArticle(Console& console, int article) {
-  if (article < 0 || article >= kArticles) return;
-  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(article)].pages;
+  if (article < 1 || article > kArticles) return;
+  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(article - 1)].pages;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     ShowPage(console, pages[p]);
-    SayPage(console, article, p);
+    SayPage(console, article, static_cast<int>(p + 1));
     if (p + 1 < pages.size()) ReadLine(console);
   }
   while (!KeyWaiting(console)) {  // each call sleeps in poll until input or a signal

@@ -10,9 +10,9 @@ namespace zel {
 // window (rows 4 to 25), which it leaves active.
 void ShowPage(Console& console, const Page& page);
 
-// Shows article `article` (from 0, in menu order) and returns, with its last page on the
-// screen and the page window active, once a key is waiting; the key is
-// left unread.
+// Shows article `article` (from 1, in menu order) and returns, with its last
+// page on the screen and the page window active, once a key is waiting; the
+// key is left unread.
 void ShowArticle(Console& console, int article);
 
 }  // namespace zel

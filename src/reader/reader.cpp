@@ -17,7 +17,7 @@ void DrawTitleScreen(Console& console) {
   for (const std::string_view row : kIssue.title_logo) WriteLine(console, row);
   const BarSegment title_bar[] = {{kBarText, kIssue.title_bar_text}};
   DrawRaisedBar(console, {kTitleBar, title_bar});
-  DrawMenuBar(console, kNoHighlight);
+  DrawMenuBar(console, MenuHighlight::None);
 }
 
 void RunReader(Console& console) {

@@ -55,33 +55,34 @@ void SayTitleScreen(Console& console) {
 }
 
 void SayHighlight(Console& console, MenuHighlight highlight) {
-  if (!IsHighlighted(highlight)) return;
-  const auto item = static_cast<std::size_t>(ItemOf(highlight));
+  if (highlight == MenuHighlight::None) return;
+  const auto item = static_cast<std::size_t>(highlight.item);
   std::array<char, 8> place_digits{}, count_digits{};
-  const std::string_view parts[] = {kIssue.menu_items[item], ", ", Number(item + 1, place_digits), " of ",
+  const std::string_view parts[] = {kIssue.menu_items[item - 1], ", ", Number(item, place_digits), " of ",
                                     Number(kIssue.menu_items.size(), count_digits)};
   console.terminal.Say(Spoken::Highlight, parts);
 }
 
-void SayPage(Console& console, int article, std::size_t page) {
-  if (article < 0 || article >= kArticles) return;
-  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(article)].pages;
-  if (page >= pages.size()) return;
+void SayPage(Console& console, int article, int page) {
+  if (article < 1 || article > kArticles) return;
+  const std::span<const Page> pages = kIssue.articles[static_cast<std::size_t>(article - 1)].pages;
+  if (page < 1 || static_cast<std::size_t>(page) > pages.size()) return;
   std::array<char, 8> page_digits{}, count_digits{};
   // Two parts an item, for up to a screen's rows of items, and those around them.
   Parts<2 * kScreenHeight + 8> said;
-  said.Add(kIssue.menu_items[static_cast<std::size_t>(article)]);
+  said.Add(kIssue.menu_items[static_cast<std::size_t>(article - 1)]);
   said.Add(", page ");
-  said.Add(Number(page + 1, page_digits));
+  said.Add(Number(static_cast<std::size_t>(page), page_digits));
   said.Add(" of ");
   said.Add(Number(pages.size(), count_digits));
-  for (const PageItem& item : pages[page].items) {
+  const std::size_t p = static_cast<std::size_t>(page - 1);
+  for (const PageItem& item : pages[p].items) {
     if (item.kind == PageItem::Kind::StartRow) continue;
     said.Add(kLineEnd);
     said.Add(Trimmed(item.text));  // a blank line is an empty one
   }
   said.Add(kLineEnd);
-  said.Add(page + 1 < pages.size() ? kTurnsPage : kReturns);
+  said.Add(p + 1 < pages.size() ? kTurnsPage : kReturns);
   console.terminal.Say(Spoken::Screen, said.Said());
 }
 

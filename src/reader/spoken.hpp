@@ -17,9 +17,9 @@ void SayTitleScreen(Console& console);
 // The highlighted item and its place ("Hacking Internet, 2 of 4").
 void SayHighlight(Console& console, MenuHighlight highlight);
 
-// Page `page` of article `article` (each from 0, the article in menu
+// Page `page` of article `article` (each from 1, the article in menu
 // order): the article, "page n of m", the page's lines in order, then what
 // its wait takes.
-void SayPage(Console& console, int article, std::size_t page);
+void SayPage(Console& console, int article, int page);
 
 }  // namespace zel

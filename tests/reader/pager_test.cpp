@@ -238,7 +238,7 @@ TEST(Content, WideLinesBreakBetweenWords) {
 Outcome OpenAt(ConsoleFixture& fixture, int article, int page, std::string_view at_page = "") {
   fixture.Type(Times(kEnterBytes, page - 1));
   if (!at_page.empty()) fixture.Type(at_page);
-  return RunProgram([&] { ShowArticle(fixture.console(), article - 1); });
+  return RunProgram([&] { ShowArticle(fixture.console(), article); });
 }
 
 TEST(Pager, PagesThatMatterLookAsDrawn) {
@@ -292,7 +292,7 @@ TEST(PageBreak, EscErasesArrowsDoNothing) {
     SCOPED_TRACE(c.name);
     ConsoleFixture fixture;
     fixture.TypeBursts(c.keys);
-    EXPECT_EQ(RunProgram([&] { ShowArticle(fixture.console(), 1); }), kWaiting);
+    EXPECT_EQ(RunProgram([&] { ShowArticle(fixture.console(), 2); }), kWaiting);
     EXPECT_EQ(ScreenText(fixture.console()), ScreenText(untouched.console()));
     EXPECT_EQ(fixture.console().cursor_y, untouched.console().cursor_y);
     EXPECT_EQ(fixture.console().cursor_x, 1);
@@ -333,7 +333,7 @@ TEST(PageBreak, EchoOnRow25ScrollsThePageWindow) {
 TEST(EndWait, KeyStaysWaitingAndIsNotRead) {
   ConsoleFixture fixture;
   fixture.Type("\r\rz");
-  EXPECT_EQ(RunProgram([&] { ShowArticle(fixture.console(), 0); }), ExitedWith(-1));
+  EXPECT_EQ(RunProgram([&] { ShowArticle(fixture.console(), 1); }), ExitedWith(-1));
   ASSERT_EQ(fixture.console().keys.count, 1);
   EXPECT_EQ(fixture.console().keys.entries[fixture.console().keys.head], (KeyEntry{'z', 0}));
   EXPECT_EQ(fixture.console().window.y1, 4);

@@ -42,7 +42,7 @@ TEST(TitleScreen, LaterPassInDarkGray) {
   ConsoleFixture fixture(0x1F);
   fixture.Type(ReadThrough(3, "x"));
   EXPECT_EQ(RunProgram([&] {
-              ShowArticle(fixture.console(), 0);
+              ShowArticle(fixture.console(), 1);
               DrawTitleScreen(fixture.console());
             }),
             ExitedWith(-1));
