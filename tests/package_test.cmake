@@ -2,7 +2,9 @@
 # that lintian passes without an error or a warning. The ssh publishing
 # example is documentation only: nothing goes to /etc, so installing the
 # package changes no sshd and no account.
-#   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -P package_test.cmake
+# In a hardened build, lintian has no hardening tag either, and
+# hardening-check passes on the program as installed.
+#   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> [-DHARDENED=ON] -P package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # What `cmake --install` puts in; the package has these under /usr but the
@@ -100,10 +102,13 @@ set(version ${CMAKE_MATCH_1})
 
 # lintian finds no error and no warning. (It also reads the manual page
 # with man, and checks the binary is stripped and the copyright file's form.)
-execute_process(COMMAND lintian --fail-on error,warning ${deb}
+execute_process(COMMAND lintian -I --fail-on error,warning ${deb}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 check("status EQUAL 0 AND NOT out MATCHES \"(^|\n)[EW]: \""
       "lintian finds fault with the package (${status}):\n${out}${err}")
+if(HARDENED)
+  check("NOT out MATCHES \"hardening-\"" "lintian finds the package's program not hardened:\n${out}")
+endif()
 
 # What it unpacks to: the manual page and the changelog as written, the
 # licence in the copyright file, and a zel that refuses to run without a
@@ -134,6 +139,9 @@ check("copyright MATCHES \"^Format: \" AND NOT at EQUAL -1"
 execute_process(COMMAND ${work}/root/usr/bin/zel INPUT_FILE /dev/null RESULT_VARIABLE status
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 check("status EQUAL 1" "the packaged zel, given no terminal, ended with ${status} (${err})")
+if(HARDENED)
+  run(${CMAKE_COMMAND} -DZEL=${work}/root/usr/bin/zel -P ${CMAKE_CURRENT_LIST_DIR}/hardening_test.cmake)
+endif()
 check_links(${work}/root/usr/share/doc/zel)
 
 # The uninstall, after cpack has run in the build tree: it removes every

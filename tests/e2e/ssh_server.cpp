@@ -54,10 +54,14 @@ bool WriteFile(const std::string& path, std::string_view text, mode_t mode = 064
 
 bool Executable(const char* path) { return access(path, X_OK) == 0; }
 
-// In a forked child: into the mount namespace of process `of`.
+// In a forked child: into the mount namespace of process `of`, and under
+// its root, which joining the namespace alone would leave for the
+// namespace's own (as where the tests run in a chroot).
 bool JoinNamespace(pid_t of) {
-  const int fd = open(("/proc/" + std::to_string(of) + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
-  return fd >= 0 && setns(fd, CLONE_NEWNS) == 0;
+  const std::string proc = "/proc/" + std::to_string(of);
+  const int root = open((proc + "/root").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open((proc + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
+  return root >= 0 && fd >= 0 && setns(fd, CLONE_NEWNS) == 0 && fchdir(root) == 0 && chroot(".") == 0;
 }
 
 }  // namespace
