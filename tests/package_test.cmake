@@ -14,7 +14,9 @@ set(packaged_files
     bin/zel
     share/doc/zel/copyright
     share/doc/zel/examples/sshd-zel-idle.conf
+    share/doc/zel/examples/sshd-zel-server.conf
     share/doc/zel/examples/sshd-zel.conf
+    share/doc/zel/examples/sshd-zel.service
     share/doc/zel/publishing-performance.md
     share/doc/zel/publishing.md
     share/man/man1/zel.1.gz)
@@ -55,6 +57,14 @@ list(SORT installed)
 check("installed STREQUAL installed_files"
       "cmake --install put in ${installed}, not ${installed_files}")
 check_links(${work}/prefix)
+# The installed drop-in names the installed program, as publishing.md's
+# steps copy it: here under the prefix, in the package /usr/bin/zel.
+function(check_force_command dropin program)
+  file(STRINGS ${dropin} lines REGEX "ForceCommand ")
+  check("lines MATCHES \"^ +ForceCommand ${program}$\""
+        "${dropin} has \"${lines}\", not the installed program's ForceCommand ${program}")
+endfunction()
+check_force_command(${work}/prefix/share/doc/zel/examples/sshd-zel.conf ${work}/prefix/bin/zel)
 
 # A second prefix, for the uninstall: zel's files, and beside them a program
 # and a folder that were there before.
@@ -143,6 +153,7 @@ if(HARDENED)
   run(${CMAKE_COMMAND} -DZEL=${work}/root/usr/bin/zel -P ${CMAKE_CURRENT_LIST_DIR}/hardening_test.cmake)
 endif()
 check_links(${work}/root/usr/share/doc/zel)
+check_force_command(${doc}/examples/sshd-zel.conf /usr/bin/zel)
 
 # The uninstall, after cpack has run in the build tree: it removes every
 # file of zel's under its prefix and the folders that install made, and

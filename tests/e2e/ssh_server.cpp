@@ -332,6 +332,10 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
   }
   settings_ = options.settings;
   pam_sshd_ = options.pam_sshd;
+  if (!options.own_server.empty()) {
+    own_server_ = ReadFile(options.own_server);
+    if (own_server_.empty()) return failed("cannot read " + options.own_server);
+  }
   if (!pam_sshd_.empty() && !own_namespace_) return unavailable("another PAM stack needs a mount namespace");
   return true;
 }
@@ -364,8 +368,30 @@ void SshServer::WriteConfigs() {
   for (const std::string& setting : settings_) rest += setting + "\n";
   config_ = dir_ + "/sshd_config";
   bare_config_ = dir_ + "/sshd_config.bare";
-  WriteFile(config_, top + rest);
-  WriteFile(bare_config_, idle + rest);
+  if (own_server_.empty()) {
+    WriteFile(config_, top + rest);
+    WriteFile(bare_config_, idle + rest);
+  } else {
+    // The account's own sshd as shipped, where it names the machine's
+    // files the test's own; logged as the stock one is.
+    std::string own = own_server_;
+    // clang-format off
+    const std::pair<std::string, std::string> own_files[] = {
+        {"Port 2222", "ListenAddress 127.0.0.1:" + std::to_string(port_)},
+        {"PidFile /run/sshd-zel.pid", "PidFile " + dir_ + "/sshd-zel.pid"},
+        {"HostKey /etc/ssh/ssh_host_ed25519_key", "HostKey " + dir_ + "/host_ed25519_key"},
+        {"HostKey /etc/ssh/ssh_host_ecdsa_key\n", ""},
+        {"HostKey /etc/ssh/ssh_host_rsa_key\n", ""},
+        {"Include /etc/ssh/sshd-zel/zel-idle.conf", idle_ ? "Include " + dir_ + "/sshd-zel-idle.conf" : ""},
+        {"Include /etc/ssh/sshd-zel/zel.conf", "LogLevel VERBOSE\nInclude " + dir_ + "/sshd-zel.conf"},
+    };
+    // clang-format on
+    for (const auto& [from, to] : own_files) {
+      if (const std::size_t at = own.find(from); at != std::string::npos) own.replace(at, from.size(), to);
+    }
+    WriteFile(config_, own);
+    WriteFile(bare_config_, own.substr(0, own.find("Include " + dir_ + "/sshd-zel.conf")));
+  }
 
   client_config_ = dir_ + "/ssh_config";
   // clang-format off
