@@ -8,6 +8,14 @@
 # a user (and configuring with `cmake --compile-no-warning-as-error` lets one
 # through for a while).
 #
+# Every native build but Debug and the sanitizers' (whose runtimes stand
+# in for the fortified functions) carries the hardening Debian builds its
+# packages with (dpkg-buildflags, hardening=+all): _FORTIFY_SOURCE, the
+# stack protector and stack clash protection, control-flow protection,
+# format warnings as errors where they are a hole, position-independent
+# code and a position-independent program (set in CMakeLists.txt), and full
+# RELRO with BIND_NOW. zel is the login shell of a public account.
+#
 # In a fuzzing build (ZEL_FUZZ, clang++) every target's code is instrumented
 # for libFuzzer's coverage, except a fuzzer's own (FUZZER), which is
 # sanitized but not instrumented, so that coverage is the reader's alone,
@@ -22,6 +30,13 @@ function(zel_set_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
+  if(NOT ZEL_SANITIZE AND NOT EMSCRIPTEN)
+    set(hardened "$<NOT:$<CONFIG:Debug>>")
+    target_compile_options(${target} PRIVATE
+      "$<${hardened}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2;-fstack-protector-strong;-fstack-clash-protection>"
+      "$<${hardened}:-fcf-protection;-Wformat;-Werror=format-security>")
+    target_link_options(${target} PRIVATE "$<${hardened}:LINKER:-z,relro,-z,now>")
+  endif()
   if(ZEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                                              -fno-omit-frame-pointer)

@@ -1,8 +1,12 @@
 // zel: starts the terminal, runs the reader, and turns the program's end
 // into an exit status with the terminal given back; or, asked by an option,
 // prints the issue as text or writes it into a folder.
+#include <errno.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "console/console.hpp"
 #include "export/write_files.hpp"
@@ -20,25 +24,83 @@ constexpr char kUsage[] =
     "  --export DIR  write the issue into DIR (made if missing): its screens as\n"
     "                ANSI files of code page 437 with a SAUCE record (title.ans,\n"
     "                news-1.ans ...), each article and the whole issue as text\n"
-    "  --help        print this help\n"
-    "  --version     print the version\n";
+    "  -h, --help    print this help\n"
+    "  --version     print the version and the licence\n"
+    "\n"
+    "Keys: the arrows move the highlight, Enter opens an article and turns the\n"
+    "page, Esc at the menu leaves, Ctrl-C breaks off, Ctrl-L repaints.\n"
+    "\n"
+    "See man zel for the keys in full, the terminal it needs and exit statuses.\n";
 
-// What the command line asks for, or -1 to run the reader. Only one option
-// at a time, and nothing else. As a reading account's login shell zel is
-// handed `-c <command>` (sshd runs even its forced command so): that is the
-// reader too, whatever the command says, so no client reaches an option.
-int RunOption(int argc, char** argv) {
-  if (argc <= 1 || strcmp(argv[1], "-c") == 0) return -1;
-  const char* option = argv[1];
-  if (argc == 2 && strcmp(option, "--help") == 0) return fputs(kUsage, stdout) < 0 || fflush(stdout) != 0 ? 1 : 0;
-  if (argc == 2 && strcmp(option, "--version") == 0) {
-    return fputs("zel " ZEL_VERSION "\n", stdout) < 0 || fflush(stdout) != 0 ? 1 : 0;
-  }
-  if (argc == 2 && strcmp(option, "--text") == 0) return zel::PrintIssueText();
-  if (argc == 3 && strcmp(option, "--export") == 0 && argv[2][0] != '\0') return zel::WriteExport(argv[2]);
-  if (argc == 2 && strncmp(option, "--export=", 9) == 0 && option[9] != '\0') return zel::WriteExport(option + 9);
-  fputs(kUsage, stderr);
+constexpr char kVersion[] = "zel " ZEL_VERSION
+                            "\n"
+                            "Copyright (c) 2026 The zel developers.\n"
+                            "License MIT: <https://opensource.org/license/mit>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// Help or version on standard output; a write error (a full disk, a closed
+// pipe) is a message and status 1, as for --text.
+int Print(const char* text) {
+  if (fputs(text, stdout) >= 0 && fflush(stdout) == 0) return 0;
+  fprintf(stderr, "zel: cannot write the standard output: %s\n", strerror(errno));
+  return 1;
+}
+
+// A command line zel does not take: what was wrong, and where to look.
+int Refuse(const char* format, const char* what, const char* other = "") {
+  fputs("zel: ", stderr);
+  fprintf(stderr, format, what, other);
+  fputs("\nTry 'zel --help' for more information.\n", stderr);
   return 2;
+}
+
+// Whether this program is the login shell of the account running it, as
+// for a public reading account: the shell in the password database is this
+// very file.
+bool IsOwnLoginShell() {
+  const passwd* account = getpwuid(getuid());
+  struct stat shell {
+  }, self{};
+  return account != nullptr && account->pw_shell != nullptr && stat(account->pw_shell, &shell) == 0 &&
+         stat("/proc/self/exe", &self) == 0 && shell.st_dev == self.st_dev && shell.st_ino == self.st_ino;
+}
+
+bool IsAction(const char* argument) {
+  return strcmp(argument, "--text") == 0 || strcmp(argument, "--export") == 0 ||
+         strncmp(argument, "--export=", 9) == 0 || strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0 ||
+         strcmp(argument, "--version") == 0;
+}
+
+// What the command line asks for, or -1 to run the reader. One option at a
+// time, and nothing else. As a login shell zel is handed `-c <command>`
+// (sshd runs even its forced command so): that is the reader too, whatever
+// the command says. As the login shell of its own account (a reading
+// account anyone may enter) it takes no option at all, so that neither an
+// ssh client nor a local user (`su zel -- --export DIR`) reaches one.
+int RunOption(int argc, char** argv) {
+  if (argc <= 1 || strcmp(argv[1], "-c") == 0 || IsOwnLoginShell()) return -1;
+  const char* option = argv[1];
+  if (!IsAction(option)) {
+    return option[0] == '-' ? Refuse("unknown option '%s'", option) : Refuse("unexpected argument '%s'", option);
+  }
+  const char* folder = nullptr;
+  int used = 2;  // the arguments the option takes, zel's name among them
+  if (strcmp(option, "--export") == 0) {
+    folder = argc > 2 ? argv[2] : "";
+    used = 3;
+  } else if (strncmp(option, "--export=", 9) == 0) {
+    folder = option + 9;
+  }
+  if (folder != nullptr && folder[0] == '\0') return Refuse("option '%s' needs a folder: --export DIR", "--export");
+  if (argc > used) {
+    return IsAction(argv[used]) ? Refuse("'%s' and '%s' cannot be given together", option, argv[used])
+                                : Refuse("unexpected argument '%s'", argv[used]);
+  }
+  if (strcmp(option, "--help") == 0 || strcmp(option, "-h") == 0) return Print(kUsage);
+  if (strcmp(option, "--version") == 0) return Print(kVersion);
+  if (folder == nullptr) return zel::PrintIssueText();
+  return zel::WriteExport(folder);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # that lintian passes without an error or a warning. The ssh publishing
 # example is documentation only: nothing goes to /etc, so installing the
 # package changes no sshd and no account.
-#   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -P package_test.cmake
+# In a hardened build, lintian has no hardening tag either, and
+# hardening-check passes on the program as installed.
+#   cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> [-DHARDENED=ON] -P package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # What `cmake --install` puts in; the package has these under /usr but the
@@ -12,7 +14,9 @@ set(packaged_files
     bin/zel
     share/doc/zel/copyright
     share/doc/zel/examples/sshd-zel-idle.conf
+    share/doc/zel/examples/sshd-zel-server.conf
     share/doc/zel/examples/sshd-zel.conf
+    share/doc/zel/examples/sshd-zel.service
     share/doc/zel/publishing-performance.md
     share/doc/zel/publishing.md
     share/man/man1/zel.1.gz)
@@ -53,6 +57,14 @@ list(SORT installed)
 check("installed STREQUAL installed_files"
       "cmake --install put in ${installed}, not ${installed_files}")
 check_links(${work}/prefix)
+# The installed drop-in names the installed program, as publishing.md's
+# steps copy it: here under the prefix, in the package /usr/bin/zel.
+function(check_force_command dropin program)
+  file(STRINGS ${dropin} lines REGEX "ForceCommand ")
+  check("lines MATCHES \"^ +ForceCommand ${program}$\""
+        "${dropin} has \"${lines}\", not the installed program's ForceCommand ${program}")
+endfunction()
+check_force_command(${work}/prefix/share/doc/zel/examples/sshd-zel.conf ${work}/prefix/bin/zel)
 
 # A second prefix, for the uninstall: zel's files, and beside them a program
 # and a folder that were there before.
@@ -100,10 +112,13 @@ set(version ${CMAKE_MATCH_1})
 
 # lintian finds no error and no warning. (It also reads the manual page
 # with man, and checks the binary is stripped and the copyright file's form.)
-execute_process(COMMAND lintian --fail-on error,warning ${deb}
+execute_process(COMMAND lintian -I --fail-on error,warning ${deb}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 check("status EQUAL 0 AND NOT out MATCHES \"(^|\n)[EW]: \""
       "lintian finds fault with the package (${status}):\n${out}${err}")
+if(HARDENED)
+  check("NOT out MATCHES \"hardening-\"" "lintian finds the package's program not hardened:\n${out}")
+endif()
 
 # What it unpacks to: the manual page and the changelog as written, the
 # licence in the copyright file, and a zel that refuses to run without a
@@ -134,7 +149,11 @@ check("copyright MATCHES \"^Format: \" AND NOT at EQUAL -1"
 execute_process(COMMAND ${work}/root/usr/bin/zel INPUT_FILE /dev/null RESULT_VARIABLE status
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 check("status EQUAL 1" "the packaged zel, given no terminal, ended with ${status} (${err})")
+if(HARDENED)
+  run(${CMAKE_COMMAND} -DZEL=${work}/root/usr/bin/zel -P ${CMAKE_CURRENT_LIST_DIR}/hardening_test.cmake)
+endif()
 check_links(${work}/root/usr/share/doc/zel)
+check_force_command(${doc}/examples/sshd-zel.conf /usr/bin/zel)
 
 # The uninstall, after cpack has run in the build tree: it removes every
 # file of zel's under its prefix and the folders that install made, and

@@ -71,6 +71,12 @@ void CheckBreak(Console& c) {
 
 void Queue(Console& c, KeyEntry entry) {
   if (entry == kBreakEntry) c.break_pending = true;
+  // Ctrl-L repaints the whole screen, whatever else has written to the
+  // terminal, and is no key to the reader: at no wait does it count.
+  if (entry.character == key::kCtrlL) {
+    Invalidate(c.renderer);
+    return;
+  }
   if (c.keys.count == kKeyQueueCapacity) return;  // full: the key is lost, as on a PC
   c.keys.entries[(c.keys.head + c.keys.count) % kKeyQueueCapacity] = entry;
   ++c.keys.count;
@@ -258,9 +264,6 @@ KeyCode ReadKeyCodeAt(Console& c, WaitSite site) {
       c.pending_scan = entry.scan;
     } else {
       code = entry.character;
-      // Ctrl-L repaints the whole screen, whatever else has written to the
-      // terminal, and is still the key it is to the reader.
-      if (code == key::kCtrlL) Invalidate(c.renderer);
     }
   }
   CheckBreak(c);

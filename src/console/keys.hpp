@@ -18,7 +18,7 @@ enum Char : std::uint8_t {
   kBackspace = 8,  // and Ctrl-H
   kTab = 9,
   kCtrlEnter = 10,
-  kCtrlL = 12,  // repaints the whole screen, wherever it is read, and is a key as well
+  kCtrlL = 12,  // repaints the whole screen, wherever it is typed, and is no key
   kEnter = 13,
   kCtrlS = 19,
   kEsc = 27,  // and Ctrl-[

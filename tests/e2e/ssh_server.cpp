@@ -54,10 +54,14 @@ bool WriteFile(const std::string& path, std::string_view text, mode_t mode = 064
 
 bool Executable(const char* path) { return access(path, X_OK) == 0; }
 
-// In a forked child: into the mount namespace of process `of`.
+// In a forked child: into the mount namespace of process `of`, and under
+// its root, which joining the namespace alone would leave for the
+// namespace's own (as where the tests run in a chroot).
 bool JoinNamespace(pid_t of) {
-  const int fd = open(("/proc/" + std::to_string(of) + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
-  return fd >= 0 && setns(fd, CLONE_NEWNS) == 0;
+  const std::string proc = "/proc/" + std::to_string(of);
+  const int root = open((proc + "/root").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open((proc + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
+  return root >= 0 && fd >= 0 && setns(fd, CLONE_NEWNS) == 0 && fchdir(root) == 0 && chroot(".") == 0;
 }
 
 }  // namespace
@@ -328,6 +332,10 @@ bool SshServer::Setup(const SshServerOptions& options, Started& started) {
   }
   settings_ = options.settings;
   pam_sshd_ = options.pam_sshd;
+  if (!options.own_server.empty()) {
+    own_server_ = ReadFile(options.own_server);
+    if (own_server_.empty()) return failed("cannot read " + options.own_server);
+  }
   if (!pam_sshd_.empty() && !own_namespace_) return unavailable("another PAM stack needs a mount namespace");
   return true;
 }
@@ -360,8 +368,30 @@ void SshServer::WriteConfigs() {
   for (const std::string& setting : settings_) rest += setting + "\n";
   config_ = dir_ + "/sshd_config";
   bare_config_ = dir_ + "/sshd_config.bare";
-  WriteFile(config_, top + rest);
-  WriteFile(bare_config_, idle + rest);
+  if (own_server_.empty()) {
+    WriteFile(config_, top + rest);
+    WriteFile(bare_config_, idle + rest);
+  } else {
+    // The account's own sshd as shipped, where it names the machine's
+    // files the test's own; logged as the stock one is.
+    std::string own = own_server_;
+    // clang-format off
+    const std::pair<std::string, std::string> own_files[] = {
+        {"Port 2222", "ListenAddress 127.0.0.1:" + std::to_string(port_)},
+        {"PidFile /run/sshd-zel.pid", "PidFile " + dir_ + "/sshd-zel.pid"},
+        {"HostKey /etc/ssh/ssh_host_ed25519_key", "HostKey " + dir_ + "/host_ed25519_key"},
+        {"HostKey /etc/ssh/ssh_host_ecdsa_key\n", ""},
+        {"HostKey /etc/ssh/ssh_host_rsa_key\n", ""},
+        {"Include /etc/ssh/sshd-zel/zel-idle.conf", idle_ ? "Include " + dir_ + "/sshd-zel-idle.conf" : ""},
+        {"Include /etc/ssh/sshd-zel/zel.conf", "LogLevel VERBOSE\nInclude " + dir_ + "/sshd-zel.conf"},
+    };
+    // clang-format on
+    for (const auto& [from, to] : own_files) {
+      if (const std::size_t at = own.find(from); at != std::string::npos) own.replace(at, from.size(), to);
+    }
+    WriteFile(config_, own);
+    WriteFile(bare_config_, own.substr(0, own.find("Include " + dir_ + "/sshd-zel.conf")));
+  }
 
   client_config_ = dir_ + "/ssh_config";
   // clang-format off

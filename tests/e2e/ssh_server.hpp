@@ -44,6 +44,11 @@ struct SshServerOptions {
   // Lines of those files and what they become here, e.g. a limit made
   // short for a test; each line must be in one of them, as shipped.
   std::vector<std::pair<std::string, std::string>> replace{};
+  // The reading account's own sshd as shipped (sshd-zel-server.conf), in
+  // place of a stock Debian sshd_config: its port, pid file, host keys and
+  // includes made the test's own, everything else as written. "" for the
+  // stock one with the drop-ins.
+  std::string own_server{};
 };
 
 // One process on the host.
@@ -91,6 +96,10 @@ class SshServer {
   // with the server-wide idle limit, which is no part of the drop-in).
   std::string EffectiveSettings(const std::string& user, bool with_dropin = true) const;
 
+  // `argv` run as root where the server runs (in its mount namespace,
+  // where the account is); its standard output and error together.
+  std::string RunBeside(const std::vector<std::string>& argv) const { return RunInNamespace(argv); }
+
   // Gives the reading account a password (a crypt(3) hash), as a mistaken
   // `passwd zel` would; false if it could not.
   bool SetPasswordHash(const std::string& hash);
@@ -114,6 +123,7 @@ class SshServer {
   std::string client_config_;
   std::vector<std::string> settings_;
   std::string pam_sshd_;
+  std::string own_server_;  // the account's own sshd_config as shipped, or ""
   int port_ = 0;
   pid_t listener_ = -1;
   bool own_namespace_ = true;  // false: a real account made with useradd

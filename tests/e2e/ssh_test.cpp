@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -61,8 +62,9 @@ double MsSince(Clock::time_point start) {
 
 using Replacements = std::vector<std::pair<std::string, std::string>>;
 
-// The server with the drop-in and the server-wide idle limit as shipped.
-SshServer::Started StartServer(std::vector<std::string> settings, Replacements replace) {
+// The server with the drop-in and the server-wide idle limit as shipped
+// (and, asked, the account's own sshd_config as shipped).
+SshServer::Started StartServer(std::vector<std::string> settings, Replacements replace, std::string own_server = "") {
   const auto zel = FindProgram(ZEL_BUILT_BINARY);
   if (!zel) {
     SshServer::Started none;
@@ -74,7 +76,8 @@ SshServer::Started StartServer(std::vector<std::string> settings, Replacements r
                            .settings = std::move(settings),
                            .pam_sshd = "",
                            .idle = ZEL_SSHD_IDLE,
-                           .replace = std::move(replace)});
+                           .replace = std::move(replace),
+                           .own_server = std::move(own_server)});
 }
 
 // A server for each test, started with the shipped files and what `Wanted`
@@ -84,13 +87,15 @@ class Served : public testing::Test {
  protected:
   struct Changes {
     std::vector<std::string> settings;
-    Replacements replace;  // lines of the shipped files: {from, to}, ...
+    Replacements replace;      // lines of the shipped files: {from, to}, ...
+    std::string own_server{};  // the account's own sshd_config, or "" for the drop-in's
   };
   virtual Changes Wanted() const { return {}; }
 
   void SetUp() override {
     Changes changes = Wanted();
-    SshServer::Started started = StartServer(std::move(changes.settings), std::move(changes.replace));
+    SshServer::Started started =
+        StartServer(std::move(changes.settings), std::move(changes.replace), std::move(changes.own_server));
     if (started.unavailable) GTEST_SKIP() << started.why_not;
     ASSERT_TRUE(started.server) << started.why_not;
     server = std::move(started.server);
@@ -113,6 +118,12 @@ class Idle : public Served {
 // The shipped probe of a silent client made every second.
 class DeadLink : public Served {
   Changes Wanted() const override { return {{}, {{"ClientAliveInterval 10s", "ClientAliveInterval 1s"}}}; }
+};
+
+// The reading account's own sshd (sshd-zel-server.conf) in place of the
+// machine's with the drop-in.
+class OwnServer : public Served {
+  Changes Wanted() const override { return {{}, {}, ZEL_SSHD_OWN_SERVER}; }
 };
 
 // Room for many connections being set up at once.
@@ -216,6 +227,36 @@ TEST_F(Sshd, TheDropInChangesOnlyTheReadingAccount) {
 
 // The empty password is the only way in: once the account has a password,
 // nobody gets in, by any method, and the server offers none to try.
+// The account's own sshd: the drop-in's block for zel, its server-wide
+// limits for its readers alone, and no other account let in at all; the
+// walkthrough as through the machine's.
+TEST_F(OwnServer, ServesTheReaderAloneWithItsOwnLimits) {
+  const std::string reader = server->EffectiveSettings("zel");
+  for (const std::string& line :
+       {"forcecommand " + server->Dir() + "/zel", std::string("authenticationmethods none"),
+        std::string("disableforwarding yes"), std::string("allowusers zel"), std::string("maxstartups 200:30:1000"),
+        std::string("logingracetime 20"), std::string("channeltimeout session:*=1h")}) {
+    EXPECT_NE(reader.find("\n" + line + "\n"), std::string::npos) << line << "\n" << reader;
+  }
+  Reader zel(*server);
+  for (std::size_t i = 0; i < test::kScenes.size(); ++i) {
+    SCOPED_TRACE(std::string(test::kScenes[i].name));
+    ASSERT_EQ(zel.Reach(test::KeysIntoScene(i)), "");
+  }
+  EXPECT_EQ(zel.pty->WaitExit(), 0);
+
+  std::vector<std::string> as_root = server->Ssh({"-T", "-l", "root"}, {"true"});
+  as_root.insert(as_root.begin(), std::string(kSsh));
+  EXPECT_NE(RunCommand(as_root).status, 0);
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        return server->Log().find("User root from 127.0.0.1 not allowed because not listed in AllowUsers") !=
+               std::string::npos;
+      },
+      3000, 10))
+      << server->Log();
+}
+
 TEST_F(Sshd, WithAPasswordSetNobodyGetsIn) {
   // "secret", as `openssl passwd -6 -salt zeltest secret` makes it.
   ASSERT_TRUE(server->SetPasswordHash(
@@ -461,6 +502,24 @@ bool Closed(int fd, int timeout_ms = 3000) {
 // Every kind of forwarding a client may ask for, all in one session: each
 // is refused, nothing reaches the listeners behind them, and the session is
 // zel's as ever.
+// A local user of the password-less account gets the reader, never an
+// option: `su zel -- --export DIR` hands zel, the account's shell, the
+// option, and zel writes nothing (here, without a terminal, it refuses).
+TEST_F(NothingButZel, ALocalUserReachesNoOption) {
+  const test::TempDir dir("zel-su");
+  ASSERT_EQ(chmod(dir.path.c_str(), 01777), 0);  // as /tmp: the account could write there
+  for (const std::vector<std::string>& su :
+       {std::vector<std::string>{"/usr/bin/su", "zel", "--", "--export", dir.path + "/out"},
+        std::vector<std::string>{"/usr/bin/su", "zel", "--", "--text"},
+        std::vector<std::string>{"/usr/bin/su", "-s", "/bin/sh", "zel", "-c", server->Dir() + "/zel --help"}}) {
+    SCOPED_TRACE(testing::PrintToString(su));
+    const std::string said = server->RunBeside(su);
+    EXPECT_NE(said.find(kNoTerminal), std::string::npos) << said;
+    EXPECT_EQ(said.find("Usage:"), std::string::npos) << said;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path + "/out"));
+}
+
 TEST_F(NothingButZel, NoForwardingOfAnyKind) {
   Target tcp;
   Target unix_socket(server->Dir() + "/target.sock");

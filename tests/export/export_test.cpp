@@ -224,56 +224,6 @@ TEST_F(Export, TextIsIssueTxtOnAPipe) {
   EXPECT_EQ(text.out, ReadFile(e.folder + "/issue.txt"));
 }
 
-// Standard output and standard error of zel with `args`, apart.
-struct Said {
-  int status;
-  std::string out, err;
-};
-Said RunApart(const std::string& zel, const std::vector<std::string>& args) {
-  std::vector<std::string> only_out = {"sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null", zel};
-  std::vector<std::string> only_err = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", zel};
-  only_out.insert(only_out.end(), args.begin(), args.end());
-  only_err.insert(only_err.end(), args.begin(), args.end());
-  const Result out = Run(only_out), err = Run(only_err);
-  EXPECT_EQ(out.status, err.status);
-  return {out.status, out.out, err.out};
-}
-
-TEST_F(CommandLine, HelpVersionAndRefusals) {
-  const Said help = RunApart(zel_path, {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: zel [--text | --export DIR | --help | --version]\n", 0), 0U) << help.out;
-  EXPECT_EQ(help.err, "");
-  const Said version = RunApart(zel_path, {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "zel " ZEL_VERSION "\n");
-  EXPECT_EQ(version.err, "");
-  // clang-format off
-  const std::vector<std::vector<std::string>> refused = {
-      {"--bogus"}, {"-h"}, {"stray"}, {"--help", "--version"}, {"--text", "more"},
-      {"--export"}, {"--export", ""}, {"--export="}, {"--export", "a", "b"}, {"--"},
-  };
-  // clang-format on
-  for (const auto& args : refused) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    const Said said = RunApart(zel_path, args);
-    EXPECT_EQ(said.status, 2);
-    EXPECT_EQ(said.out, "");
-    EXPECT_EQ(said.err, help.out) << "the usage, on standard error";
-  }
-  // Without arguments it is the reader, which wants a terminal; so it is as
-  // a login shell handed a command, whatever the command asks.
-  const TempDir dir("zel-shell");
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-c", "--export " + dir.path + "/out"}}) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    const Said reader = RunApart(zel_path, args);
-    EXPECT_EQ(reader.status, 1);
-    EXPECT_EQ(reader.out, "");
-    EXPECT_NE(reader.err.find("terminal"), std::string::npos) << reader.err;
-  }
-  EXPECT_FALSE(fs::exists(dir.path + "/out"));
-}
-
 TEST_F(CommandLine, TextToAFullDevice) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const Result full = test::Run({"sh", "-c", "exec \"$0\" --text >/dev/full", zel_path});

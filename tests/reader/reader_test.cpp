@@ -290,6 +290,36 @@ TEST(Menu, KeyLeftByAnArticleIsTheMenusFirstKey) {
   }
 }
 
+// Ctrl-L repaints and is no key: wherever it is typed, the reader goes on
+// as if it had not been (nothing highlighted by it at the first title
+// screen, the last page kept, no character of the line).
+TEST(CtrlL, IsNoKeyAtAnyWait) {
+  const std::string last_page = "MM\r" + ReadThrough(6, "");
+  const struct {
+    const char* wait;
+    std::string before, after;
+  } cases[] = {
+      {"the first title screen", "", ""},
+      {"a highlight", "M", "K"},
+      {"a page break, a line typed", "MM\rab", "c\r"},
+      {"the last page", last_page, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait);
+    ConsoleFixture with, without;
+    with.Type(c.before + "\x0c" + c.after);
+    without.Type(c.before + c.after);
+    EXPECT_EQ(RunReaderOn(with), RunReaderOn(without));
+    EXPECT_EQ(ScreenText(with.console()), ScreenText(without.console()));
+    for (int row = 0; row < kScreenHeight; ++row) {
+      for (int col = 0; col < kScreenWidth; ++col) {
+        ASSERT_EQ(with.console().cells[row][col].attribute, without.console().cells[row][col].attribute)
+            << "row " << row + 1 << ", column " << col + 1;
+      }
+    }
+  }
+}
+
 TEST(CtrlBreak, AtTheEndWaitActsOnTheFirstLogoRow) {
   ConsoleFixture fixture;
   fixture.Type("M\r" + ReadThrough(3, ""));
