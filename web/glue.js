@@ -227,9 +227,24 @@ Module.zel = (() => {
     if (line) { keyCame = true; typeText(line); }
   }
 
+  // The service worker that keeps the site for offline reading (sw.js),
+  // once the page has loaded; a publisher turns it off in index.html
+  // (<meta name="zel-offline" content="off">), which also drops a worker
+  // that a visit before installed.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    const setting = document.querySelector('meta[name="zel-offline"]');
+    if (setting && setting.content === 'off') {
+      navigator.serviceWorker.getRegistrations().then((all) => all.forEach((r) => r.unregister()), () => {});
+    } else {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.info(`zel: no offline copy (${e.message})`));
+    }
+  }
+
   return {
     open(palette, glyphs, width, height) {
       readerRuns = true;
+      if (document.readyState === 'complete') keepOffline(); else addEventListener('load', keepOffline, { once: true });
       unicode = [...glyphs];
       columns = width;
       rows = height;
