@@ -119,7 +119,8 @@ Module.zel = (() => {
     if (node.nodeType !== Node.TEXT_NODE) return i;
     return end && offset === 0 ? i - 1 : !end && offset >= node.length && node.length ? i + 1 : i;
   };
-  function selected() {
+  // The selection as the browser holds it, as a run of cells; null when none.
+  function selectedInPage() {
     const selection = getSelection();
     if (!selection.rangeCount || selection.isCollapsed) return null;
     const range = selection.getRangeAt(0);
@@ -127,6 +128,8 @@ Module.zel = (() => {
     const to = cellAt(range.endContainer, range.endOffset, true);
     return from === null || to === null || to < from ? null : [from, to];
   }
+  // The selection: Shift+arrows' while they make it, else the browser's.
+  const selected = () => (caret ? caret.run : selectedInPage());
   function mark() {
     marked.forEach((cell) => cell.classList.remove('s'));
     const run = selected();
@@ -153,25 +156,37 @@ Module.zel = (() => {
   const cursorCell = () => (Number(cursor.style.getPropertyValue('--y')) - 1) * columns +
                            Number(cursor.style.getPropertyValue('--x')) - 1;
   function extend(key) {
-    const run = selected();
-    const made = caret && caret.run;
-    if (!made || !run || made[0] !== run[0] || made[1] !== run[1]) {
+    if (!caret) {
       const from = clicked !== null ? clicked : cursorCell();
       caret = { from, to: from, run: null };
     }
     const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns }[key];
     caret.to = Math.min(Math.max(caret.to + step, 0), columns * rows);
     const a = Math.min(caret.from, caret.to), b = Math.max(caret.from, caret.to);
+    caret.run = b > a ? [a, b - 1] : null;
+    // The browser's selection follows, so that its copy (Ctrl+C, the menu's
+    // Copy) copies it; it may hold less where the cells have no text.
     const selection = getSelection();
     selection.removeAllRanges();
-    caret.run = b > a ? [a, b - 1] : null;
     if (b > a) {
       const range = document.createRange();
       range.setStartBefore(cells[a]);
       range.setEndAfter(cells[b - 1]);
       selection.addRange(range);
     }
+    mark();
   }
+  // A click starts anew, where it is.
+  const forget = () => { caret = null; };
+  // Ctrl+C (Cmd+C) with cells selected by Shift+arrows that hold no text,
+  // which the browser would not copy: the copy made here.
+  addEventListener('keydown', (e) => {
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'c' && caret && caret.run &&
+        getSelection().isCollapsed) {
+      e.preventDefault();
+      document.execCommand('copy');
+    }
+  });
   document.addEventListener('selectionchange', mark);
   document.addEventListener('copy', (e) => {
     const text = selectedText();
@@ -179,7 +194,8 @@ Module.zel = (() => {
     e.clipboardData.setData('text/plain', text);
     e.preventDefault();
     // The selection goes with the copy: the next Ctrl+C is Ctrl-Break again.
-    setTimeout(() => getSelection().removeAllRanges(), 0);
+    caret = null;
+    setTimeout(() => { getSelection().removeAllRanges(); mark(); }, 0);
   });
 
   // The reader's words for screen readers (BrowserTerminal::Say): each
@@ -253,6 +269,7 @@ Module.zel = (() => {
       $('screen').addEventListener('mousedown', (e) => {
         const i = cellAt(e.target, 0, false);
         if (i !== null) clicked = i;
+        forget();
       });
       $('screen').addEventListener('paste', paste);
       $('again').addEventListener('click', () => typeText('\r'));
