@@ -204,7 +204,9 @@ int CompareFirst(const char* file) {
 // with one dot of the foreground, and so is the column of pixels a blank
 // beside them shares with them, so that the check passes them. A shade is
 // one flat mix of its two colors (a quarter, a half, three quarters of the
-// foreground), every pixel of it, and then painted over the same way.
+// foreground), every pixel of it but its edge's (scaled, the browser
+// blends a cell's edge with its neighbour's), and then painted over the
+// same way.
 bool DrawnExactly(std::uint8_t glyph) {
   const char32_t c = kCp437ToUnicode[glyph];
   return IsBlankGlyph(glyph) || (c >= U'\u2580' && c <= U'\u2590');
@@ -216,15 +218,15 @@ int ShadeQuarters(std::uint8_t glyph) {
   return c >= U'\u2591' && c <= U'\u2593' ? static_cast<int>(c - U'\u2590') : 0;
 }
 
-// Where the shade in cell (col, row) is not its flat mix, within a step of
-// rounding: "" when it is.
+// Where the shade in cell (col, row) is not its flat mix inside its edge,
+// within a step of rounding: "" when it is.
 std::string ShadeDifferences(const Image& image, int w, int h, int col, int row, Cell cell) {
   const int quarters = ShadeQuarters(cell.glyph);
   const auto channel = [](std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); };
   const std::uint32_t fg = kVgaPalette[static_cast<std::size_t>(Foreground(cell.attribute))];
   const std::uint32_t bg = kVgaPalette[static_cast<std::size_t>(Background(cell.attribute))];
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
+  for (int y = 1; y + 1 < h; ++y) {
+    for (int x = 1; x + 1 < w; ++x) {
       const std::uint32_t got = image.pixels[static_cast<std::size_t>((row * h + y) * image.width + col * w + x)];
       for (const int shift : {0, 8, 16}) {
         const int want = (channel(fg, shift) * quarters + channel(bg, shift) * (4 - quarters) + 2) / 4;
