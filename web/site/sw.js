@@ -14,7 +14,8 @@ const kNamedByContents = /\.[0-9a-f]{10}\.[a-z]+$/;
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const kept = await caches.open(kKept);
-    await kept.addAll(kFiles.map((file) => new Request(file, { cache: 'no-cache' })));
+    // (The files named by their contents may come from the browser's cache.)
+    await kept.addAll(kFiles.map((file) => new Request(file, { cache: kNamedByContents.test(file) ? 'default' : 'no-cache' })));
     await self.skipWaiting();
   })());
 });
