@@ -85,8 +85,26 @@ Module.zel = (() => {
     grid.replaceChildren(made);
   }
 
+  // The reader's first frame is the first screen the page already shows
+  // (index.html's, written from the same title screen and held to it by
+  // the tests): it is kept as it is, and the grid of cells made once the
+  // page is idle after showing it, or at the next frame if that comes first.
+  let firstFrame = true;
   function draw(screen, cursorX, cursorY) {
-    if (!grid) makeGrid();
+    if (firstFrame) {
+      firstFrame = false;
+      shown = Uint8Array.from(screen);
+      const built = Uint8Array.from(screen), at = [cursorX, cursorY];
+      const make = () => { if (!grid) { shown = null; draw(built, at[0], at[1]); } };
+      // (After the frame that shows it, so that the frame comes first.)
+      const idle = () => (window.requestIdleCallback ? requestIdleCallback(make, { timeout: 1000 }) : setTimeout(make, 200));
+      requestAnimationFrame(() => setTimeout(idle, 0));
+      return;
+    }
+    if (!grid) {
+      makeGrid();
+      shown = null;
+    }
     for (let i = 0; i < columns * rows; ++i) {
       const glyph = screen[2 * i], attribute = screen[2 * i + 1];
       if (shown && shown[2 * i] === glyph && shown[2 * i + 1] === attribute) continue;
@@ -264,7 +282,12 @@ Module.zel = (() => {
       unicode = [...glyphs];
       columns = width;
       rows = height;
-      palette.forEach((rgb, i) => $('first').style.setProperty(`--c${i}`, '#' + rgb.toString(16).padStart(6, '0').toUpperCase()));
+      // The palette, where the first screen's differs (a change styles the
+      // whole grid again).
+      palette.forEach((rgb, i) => {
+        const color = '#' + rgb.toString(16).padStart(6, '0').toUpperCase();
+        if ($('first').style.getPropertyValue(`--c${i}`) !== color) $('first').style.setProperty(`--c${i}`, color);
+      });
       $('loading').hidden = true;
       $('screen').addEventListener('mousedown', (e) => {
         const i = cellAt(e.target, 0, false);
