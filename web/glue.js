@@ -85,13 +85,13 @@ Module.zel = (() => {
     grid.replaceChildren(made);
   }
 
-  // The reader's first frame is the first screen the page already shows
-  // (index.html's, written from the same title screen and held to it by
-  // the tests): it is kept as it is, and the grid of cells made once the
+  // The reader's first frame, when no key came before it, is the first
+  // screen the page already shows (index.html's, written from the same
+  // title screen and held to it by the tests): it is kept as it is, and the grid of cells made once the
   // page is idle after showing it, or at the next frame if that comes first.
   let firstFrame = true;
   function draw(screen, cursorX, cursorY) {
-    if (firstFrame) {
+    if (firstFrame && !keyCame) {  // (keys typed ahead: the first frame has answered them)
       firstFrame = false;
       shown = Uint8Array.from(screen);
       const built = Uint8Array.from(screen), at = [cursorX, cursorY];
