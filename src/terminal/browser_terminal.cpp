@@ -2,11 +2,10 @@
 
 #include <emscripten.h>
 
-#include <array>
 #include <cstdint>
 
-#include "console/cp437.hpp"
 #include "console/console.hpp"
+#include "console/cp437.hpp"
 #include "console/vga_palette.hpp"
 
 namespace zel {

@@ -289,8 +289,7 @@ int Pixels(const char* file) {
         if (font_drawn(row, col + 1)) PaintOver(image, w, h, col, row, cell, w - 1, w - 1);
       }
     }
-    std::cout << "cells of " << w << "x" << h << " pixels; " << exact << " block cells, " << shades
-              << " shade cells\n";
+    std::cout << "cells of " << w << "x" << h << " pixels; " << exact << " block cells, " << shades << " shade cells\n";
     if (!shade_differences.empty()) {
       std::cout << shade_differences;
       return 1;
