@@ -15,6 +15,20 @@ Module.preRun = [() => {
   document.addEventListener('DOMContentLoaded', () => removeRunDependency('page'));
 }];
 
+// The reader's code as the page compiled it while it was shown (index.html's
+// zelPage.wasm), instantiated here; where it has not (no streaming
+// compile), emscripten fetches and compiles it itself.
+if (window.zelPage && zelPage.wasm) {
+  Module.instantiateWasm = (imports, done) => {
+    zelPage.wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+      .catch((e) => {
+        zelPage.failed(new URL(wasmBinaryFile, document.baseURI));
+        console.warn(`zel: the reader could not start: ${e.message}`);
+      });
+    return {};
+  };
+}
+
 // A wasm that fails to load or start is named on the page
 // (index.html's zelPage), with what the server answered for it. (No `?.`
 // in this file: emscripten's JavaScript optimizer does not read it.)
