@@ -268,7 +268,7 @@ Module.zel = (() => {
   // Ctrl+V, Shift+Insert, Cmd+V at a page break: the pasted text up to its
   // first line break goes to the line, as typed; it never turns the page.
   function paste(e) {
-    if (!e.clipboardData || !grid) return;
+    if (!e.clipboardData) return;
     e.preventDefault();
     if (!editing) return;
     const line = e.clipboardData.getData('text/plain').split(/[\r\n]/)[0].replace(/[\x00-\x1f\x7f]/g, '');
@@ -309,6 +309,22 @@ Module.zel = (() => {
         forget();
       });
       $('screen').addEventListener('paste', paste);
+      // A phone's keyboard: a tap on the grid gives the focus to a field
+      // out of sight, which opens it; what it types goes to the reader as
+      // typed (its keys that come as keys, Enter, Backspace, by the page's
+      // rule), and the field stays empty.
+      const field = $('typing');
+      let touched = false;  // (the click after a tap, once the tap has focused the grid)
+      $('screen').addEventListener('pointerdown', (e) => { touched = e.pointerType === 'touch'; });
+      $('screen').addEventListener('click', () => { if (touched) field.focus(); });
+      field.addEventListener('beforeinput', (e) => {
+        e.preventDefault();
+        const bytes = e.inputType === 'insertText' || e.inputType === 'insertCompositionText' ? e.data
+          : e.inputType === 'deleteContentBackward' ? '\x7f'
+          : e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph' ? '\r' : null;
+        if (bytes) { keyCame = true; typeText(bytes); }
+      });
+      field.addEventListener('paste', paste);
       $('again').addEventListener('click', () => typeText('\r'));
       // The keys pressed before the reader ran come first; from now on the
       // page's keys go to the reader by the page's one rule (zelPage.keyBytes).

@@ -192,6 +192,24 @@ async function screens(server) {
     if (Boolean(c.phone) !== /Ctrl-Break, apart/.test(help) || /Ctrl-C/.test(help) === Boolean(c.phone)) {
       fail(`${c.name}: the help line says "${help}"`);
     }
+    if (c.phone && !c.upright && scale === 1) {
+      // The phone's keyboard: a tap on the grid opens it (the field out of
+      // sight has the focus), and what it types at a page break is the line.
+      await page.locator('#first').tap();
+      if (await page.evaluate(() => document.activeElement.id) !== 'typing') fail(`${c.name}: a tap on the grid opens no keyboard`);
+      for (const label of ['Enter', 'Enter']) {
+        await page.getByRole('button', { name: label, exact: true }).tap();
+        await settled(page);
+      }
+      await page.keyboard.insertText('hi');
+      await settled(page);
+      const said = await page.evaluate(() => document.getElementById('words').textContent);
+      if (said !== 'Typed: hi') fail(`${c.name}: typed on the phone's keyboard at a page break, the page says ${JSON.stringify(said)}`);
+      await page.getByRole('button', { name: 'Esc', exact: true }).tap();
+      await settled(page);
+      await page.goto(server.url);
+      await settled(page);
+    }
     if (c.phone) {
       const heights = await page.$$eval('button', (all) => all.map((b) => [b.textContent, b.getBoundingClientRect().height]));
       for (const [label, height] of heights) if (height < 44) fail(`${c.name}: "${label}" is ${height} px tall`);

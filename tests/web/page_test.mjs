@@ -258,6 +258,25 @@ test('zoomed to 200% and 400%: the grid larger, every bar shown', async () => {
   assert.deepEqual(back, plain, 'back at 100% the grid is not as it was');
 });
 
+// Printed: the grid alone, whole, within an A4 page's width, in its colours.
+test('printed: the current screen whole on the page', async () => {
+  await page.emulateMedia({ media: 'print' });
+  try {
+    const printed = await page.evaluate(() => {
+      const box = document.getElementById('first').getBoundingClientRect();
+      const shown = [...document.querySelectorAll('main > *')].filter((e) => e.getBoundingClientRect().height > 1)
+        .map((e) => e.id);
+      return { width: box.width, height: box.height, shown, colors: getComputedStyle(document.getElementById('first')).printColorAdjust };
+    });
+    assert.deepEqual(printed.shown, ['screen'], 'printed, more than the screen shows');
+    // A4 less 1 cm margins: 718 by 1047 CSS pixels.
+    assert.ok(printed.width <= 718 && printed.height <= 1047 && printed.width > 400, `printed, the grid is ${printed.width}x${printed.height}`);
+    assert.equal(printed.colors, 'exact');
+  } finally {
+    await page.emulateMedia({ media: 'screen' });
+  }
+});
+
 test('a phone in landscape: the whole grid and the page\'s keys in the window', async () => {
   await page.setViewportSize({ width: 844, height: 390 });
   await page.evaluate(() => new Promise(requestAnimationFrame));
