@@ -231,10 +231,10 @@ std::string ShadeDifferences(const Image& image, int w, int h, int col, int row,
       for (const int shift : {0, 8, 16}) {
         const int want = (channel(fg, shift) * quarters + channel(bg, shift) * (4 - quarters) + 2) / 4;
         if (std::abs(channel(got, shift) - want) > 2) {
-          char text[96];
-          std::snprintf(text, sizeof text, "cell (%d,%d): a shade's pixel (%d,%d) is %06X, not its flat mix\n", col + 1,
-                        row + 1, x, y, static_cast<unsigned>(got));
-          return text;
+          std::ostringstream text;
+          text << "cell (" << col + 1 << "," << row + 1 << "): a shade's pixel (" << x << "," << y << ") is "
+               << std::hex << std::uppercase << got << ", not its flat mix\n";
+          return text.str();
         }
       }
     }
