@@ -188,6 +188,7 @@ Module.zel = (() => {
   const cursorCell = () => (Number(cursor.style.getPropertyValue('--y')) - 1) * columns +
                            Number(cursor.style.getPropertyValue('--x')) - 1;
   function extend(key) {
+    if (!grid) return;  // (the first screen's runs, for a moment after the start)
     if (!caret) {
       const from = clicked !== null ? clicked : cursorCell();
       caret = { from, to: from, run: null };
