@@ -57,6 +57,10 @@ struct Terminal {
     static_cast<void>(what);
     static_cast<void>(parts);
   }
+  // The line editor starts (true) or stops (false) reading a line: for a
+  // terminal that hands the keys it has no use for elsewhere (a web page's
+  // Ctrl+F to the browser's find, but at a page break to the line editor).
+  virtual void EditingLine(bool editing) { static_cast<void>(editing); }
 };
 
 }  // namespace zel
