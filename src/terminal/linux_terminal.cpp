@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 
+#include "terminal/charset_probe.hpp"
 #include "terminal/terminal_modes.hpp"
 
 namespace zel {
@@ -284,71 +285,9 @@ bool HangupSignalArrives() {
   return true;
 }
 
-// --- The character set probe ----------------------------------------------
-//
-// Whether the terminal takes UTF-8, found as terminal programs do: one
-// two-byte glyph written on a cell the first frame covers, then the cursor
-// position asked for (DSR 6). A UTF-8 terminal shows one glyph, and the
-// cursor stands on column 2; a single-byte one shows two (Latin-1's "Ã©",
-// code page 437's "├⌐"), and it stands on column 3. The glyph's second byte
-// is no C1 control in any single-byte set (0xA9), so that no terminal takes
-// it as a line feed or a string's start. The cell is on row 25, so that the
-// answer, "CSI 25 ; col R", is never a key (F3 is "CSI 1 ; mods R"): one that
-// comes after the time limit is dropped as the terminal's replies are.
-
-// The cursor saved (DECSC), the glyph at row 25, column 1, and the question.
-constexpr std::string_view kProbe =
-    "\x1b"
-    "7\x1b[25H\xc3\xa9\x1b[6n";
-// UTF-8 selected, and the question again.
-constexpr std::string_view kProbeAfterSwitch = "\x1b%G\x1b[25H\xc3\xa9\x1b[6n";
-// On a terminal that stays single-byte: the probe's two cells blank, the
-// cursor and pen back as saved (DECRC), and the single-byte set again.
-constexpr std::string_view kProbeUndone =
-    "\x1b[25H  \x1b"
-    "8\x1b%@";
-// How long a terminal has to answer: a round trip over a slow link, and
-// still short for one that never answers.
-constexpr int kProbeTimeoutMs = 400;
-
-// The column of a cursor position report on a row past the first at the
-// start of `bytes`, with its length; 0 when there is none there.
-struct Report {
-  int column = 0;
-  std::size_t length = 0;
-};
-
-Report ReadReport(std::string_view bytes) {
-  if (bytes.substr(0, 2) != "\x1b[") return {};
-  int numbers[2] = {0, 0};
-  int index = 0;
-  for (std::size_t i = 2; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c >= '0' && c <= '9' && numbers[index] < 1000) {
-      numbers[index] = numbers[index] * 10 + (c - '0');
-    } else if (c == ';' && index == 0) {
-      index = 1;
-    } else if (c == 'R' && index == 1 && numbers[0] > 1) {
-      return {numbers[1], i + 1};
-    } else {
-      return {};
-    }
-  }
-  return {};
-}
-
 // Takes the first report out of what was read, keys around it kept in
 // order; its column, 0 if none came yet.
-int TakeReport() {
-  for (std::size_t i = 0; i < typed_ahead_length; ++i) {
-    const Report report = ReadReport(std::string_view(typed_ahead + i, typed_ahead_length - i));
-    if (report.column == 0) continue;
-    std::memmove(typed_ahead + i, typed_ahead + i + report.length, typed_ahead_length - i - report.length);
-    typed_ahead_length -= report.length;
-    return report.column;
-  }
-  return 0;
-}
+int TakeTypedReport() { return TakeReport(typed_ahead, typed_ahead_length); }
 
 // Writes `question` and waits for the report, keeping what else is typed;
 // the cursor's column after the glyph, 0 when no answer came in time.
@@ -356,7 +295,7 @@ int AskColumn(std::string_view question) {
   WriteMode(question);
   const long long until = NowMs() + kProbeTimeoutMs;
   for (;;) {
-    if (const int column = TakeReport()) return column;
+    if (const int column = TakeTypedReport()) return column;
     const long long left = until - NowMs();
     if (left <= 0 || got_terminate || typed_ahead_length == sizeof typed_ahead) return 0;
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
