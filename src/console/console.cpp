@@ -84,6 +84,7 @@ TerminalEvents TakeEvents(Console& c) {
   const TerminalEvents events = c.terminal.TakeEvents();
   if (events.terminate != 0) Leave(c, ProgramExit{128 + events.terminate, events.terminate});
   if (events.repaint) Invalidate(c.renderer);
+  if (events.forgotten_row != 0) ForgetRows(c.renderer, events.forgotten_row, events.forgotten_row);
   if (events.interrupt) Queue(c, kBreakEntry);
   return events;
 }

@@ -19,6 +19,7 @@ struct TerminalEvents {
   bool interrupt = false;  // Ctrl-Break from outside (SIGINT)
   bool repaint = false;    // the terminal's contents or size may have changed
   int terminate = 0;       // a signal that ends the program, 0 if none
+  int forgotten_row = 0;   // a row (1-25) something else wrote on, to draw again; 0 if none
 };
 
 // What a change of the screen was, for a terminal that also tells it in

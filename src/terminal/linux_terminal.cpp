@@ -56,11 +56,20 @@ volatile sig_atomic_t glyph_rest_length = 0;
 // Set once zel has switched a single-byte terminal to UTF-8: the terminal's
 // own set is selected again (ESC % @) whenever the modes are given back.
 volatile sig_atomic_t charset_switched = 0;
-constexpr std::string_view kSingleByteSet = "\x1b%@";
-// Bytes read while waiting for the character set probe's answer: keys typed
-// meanwhile, handed out by Read before anything else, in the order typed.
+// The character set probe, and until when an answer that comes late is
+// still its own (0: none is awaited).
+CharsetProbe probe;
+long long answer_until = 0;
+// Set when the probe wrote on its row while zel runs: the next frame draws
+// that row again.
+bool probe_row_written = false;
+// Bytes read while an answer of the character set probe was awaited: keys
+// typed meanwhile, handed out by Read before anything else, in the order
+// typed, and at their end what may be the start of an answer, held back
+// since `held_since` for the rest.
 char typed_ahead[256];
 std::size_t typed_ahead_length = 0;
+long long held_since = 0;
 
 // Writes every byte to standard output and returns how many went. A
 // terminal that takes nothing for `stall_ms` (-1: no limit) is given up on;
@@ -285,14 +294,29 @@ bool HangupSignalArrives() {
   return true;
 }
 
-// Takes the first report out of what was read, keys around it kept in
-// order; its column, 0 if none came yet.
-int TakeTypedReport() { return TakeReport(typed_ahead, typed_ahead_length); }
+// Takes the first whole report out of what was read, keys around it kept
+// in order; its column, 0 if none came yet.
+int TakeTypedReport() {
+  const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length));
+  if (scan.column == 0) return 0;
+  std::memmove(typed_ahead + scan.start, typed_ahead + scan.start + scan.length,
+               typed_ahead_length - scan.start - scan.length);
+  typed_ahead_length -= scan.length;
+  return scan.column;
+}
 
-// Writes `question` and waits for the report, keeping what else is typed;
-// the cursor's column after the glyph, 0 when no answer came in time.
-int AskColumn(std::string_view question) {
-  WriteMode(question);
+// Reads what the terminal has into typed_ahead; false when it has failed.
+bool ReadTypedAhead() {
+  const ssize_t n = read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length);
+  if (n <= 0) return n < 0 && (errno == EINTR || errno == EAGAIN);
+  typed_ahead_length += static_cast<std::size_t>(n);
+  held_since = NowMs();
+  return true;
+}
+
+// Waits for the answer to the question out, keeping what else is typed;
+// its column, 0 when none came in time.
+int AwaitColumn() {
   const long long until = NowMs() + kProbeTimeoutMs;
   for (;;) {
     if (const int column = TakeTypedReport()) return column;
@@ -305,9 +329,7 @@ int AskColumn(std::string_view question) {
       if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return 0;
       continue;
     }
-    const ssize_t n = read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length);
-    if (n <= 0) return 0;  // a failed read is Read's to find again and report
-    typed_ahead_length += static_cast<std::size_t>(n);
+    if (!ReadTypedAhead()) return 0;  // a failed read is Read's to find again and report
   }
 }
 
@@ -319,22 +341,74 @@ bool SameTerminal() {
 
 // Makes sure the terminal shows UTF-8: a single-byte terminal is switched
 // (ESC % G) and given its own set back on every way out; one that stays
-// single-byte is refused, the probe undone. One that does not answer goes
-// on as before, since UTF-8 is selected with the other modes anyway.
-// `in_utf8`: the terminal showed UTF-8 from the start.
+// single-byte is refused, the probe undone. One that does not answer in
+// time goes on with UTF-8 selected with the other modes, and its answer is
+// awaited while zel runs. `in_utf8`: the terminal showed UTF-8 from the
+// start.
 const char* SelectUtf8(bool& in_utf8) {
-  constexpr int kOneCell = 2, kTwoCells = 3;  // the cursor's column after the glyph
   in_utf8 = false;
-  if (!SameTerminal()) return nullptr;  // the answer would go to another terminal's reader
-  const int column = AskColumn(kProbe);
-  in_utf8 = column == kOneCell;
-  if (column != kTwoCells) return nullptr;
-  charset_switched = 1;
-  if (AskColumn(kProbeAfterSwitch) != kTwoCells) return nullptr;
-  charset_switched = 0;
-  WriteMode(kProbeUndone);
-  return "zel: the terminal shows a single-byte character set, not UTF-8, and does not switch; run zel in a "
-         "UTF-8 locale (such as LANG=C.UTF-8), in GNU screen with -U, in xterm with -u8, and not under luit";
+  probe = CharsetProbe{};
+  // The answer would go to another terminal's reader.
+  if (!SameTerminal()) {
+    probe.stage = ProbeStage::Done;
+    return nullptr;
+  }
+  char step[kProbeStepCapacity];
+  std::string_view next = kProbeAsk;
+  while (probe.stage != ProbeStage::Done) {
+    WriteMode(next);
+    const int column = AwaitColumn();
+    if (got_terminate) return nullptr;  // Open undoes the probe
+    if (column == 0) {
+      WriteMode(ProbeStopWaiting(probe, step));
+      answer_until = NowMs() + kLateAnswerMs;
+      return nullptr;
+    }
+    next = ProbeAnswer(probe, column, step);
+    charset_switched = probe.switched;
+  }
+  WriteMode(next);
+  in_utf8 = probe.in_utf8;
+  return probe.refused ? kSingleByteRefusal : nullptr;
+}
+
+// A late answer of the probe: its next question, or the end of the wait.
+// A terminal found to stay single-byte is given back and refused here, the
+// first frame's glyphs having come out as it reads them.
+void TakeLateAnswer(int column) {
+  char step[kProbeStepCapacity];
+  const std::string_view next = ProbeAnswer(probe, column, step);
+  charset_switched = probe.switched;
+  if (probe.refused) {
+    WriteMode("\x1b[0m\x1b[H\x1b[2J");  // what it shows is the first frame, smeared
+    GiveBack();
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kSingleByteRefusal, std::strlen(kSingleByteRefusal));
+    [[maybe_unused]] const ssize_t m = write(STDERR_FILENO, "\n", 1);
+    _exit(1);
+  }
+  if (!next.empty()) WriteMode(next);
+  probe_row_written = true;
+  answer_until = probe.stage == ProbeStage::Done ? 0 : NowMs() + kLateAnswerMs;
+}
+
+// Takes late answers out of what was read; the bytes that are keys, from the
+// start of typed_ahead. What may be an answer's start at the end is held
+// back for kAnswerRestMs since its last byte, then counts as keys.
+std::size_t LateAnswersTaken() {
+  for (;;) {
+    if (answer_until == 0 || NowMs() >= answer_until) {
+      answer_until = 0;
+      return typed_ahead_length;
+    }
+    const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length));
+    if (scan.column > 0) {
+      TakeTypedReport();
+      TakeLateAnswer(scan.column);
+      continue;
+    }
+    if (!scan.cut) return typed_ahead_length;
+    return NowMs() - held_since >= kAnswerRestMs ? typed_ahead_length : scan.start;
+  }
 }
 
 // Whether zel's session has a controlling terminal: /dev/tty is that
@@ -439,8 +513,16 @@ const char* LinuxTerminal::Open() {
   }
   bool in_utf8 = false;
   const char* refusal = SelectUtf8(in_utf8);
-  if (got_terminate) EndBy(got_terminate);
-  if (refusal) {  // the modes as found, once the probe's undoing is out; nothing typed is flushed
+  if (got_terminate) {
+    if (probe.stage != ProbeStage::Done) {
+      char undo[kProbeStepCapacity];
+      WriteMode(ProbeUndo(probe, undo));
+      charset_switched = 0;
+    }
+    EndBy(got_terminate);
+  }
+  if (refusal) {           // the modes as found, once the probe's undoing is out; nothing typed is flushed
+    charset_switched = 0;  // given back with the undoing
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
     modes_changed = 0;
     return refusal;
@@ -469,20 +551,28 @@ bool LinuxTerminal::Write(std::string_view bytes) {
 
 int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   const long long deadline = timeout_ms > 0 ? NowMs() + timeout_ms : 0;
-  if (typed_ahead_length > 0) {  // keys typed while the probe waited, first
-    const std::size_t n = std::min(typed_ahead_length, static_cast<std::size_t>(capacity));
-    std::memcpy(buffer, typed_ahead, n);
-    std::memmove(typed_ahead, typed_ahead + n, typed_ahead_length - n);
-    typed_ahead_length -= n;
-    return static_cast<int>(n);
-  }
   for (;;) {
+    if (probe_row_written) return 0;  // an event: the probe's row is drawn again first
+    // Keys typed while the probe waited, first; a late answer taken out.
+    if (const std::size_t keys = LateAnswersTaken()) {
+      const std::size_t n = std::min(keys, static_cast<std::size_t>(capacity));
+      std::memcpy(buffer, typed_ahead, n);
+      std::memmove(typed_ahead, typed_ahead + n, typed_ahead_length - n);
+      typed_ahead_length -= n;
+      return static_cast<int>(n);
+    }
     if (got_stop) Suspend();
     if (EventPending()) return 0;
     int wait = timeout_ms;
     if (timeout_ms > 0) {
       const long long left = deadline - NowMs();
       wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    // What may be an answer's start waits for its rest only so long.
+    const bool holding = typed_ahead_length > 0;
+    if (holding) {
+      const int rest = static_cast<int>(std::max(0LL, held_since + kAnswerRestMs - NowMs()));
+      wait = wait < 0 ? rest : std::min(wait, rest);
     }
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const int ready = poll(fds, 2, wait);
@@ -492,7 +582,16 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     }
     if (fds[1].revents & POLLIN) Drain(wake_pipe[0]);
     if (fds[0].revents & POLLIN) {
-      const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
+      // While an answer is awaited, what comes joins what was held.
+      const bool awaited = answer_until != 0 && typed_ahead_length < sizeof typed_ahead;
+      const ssize_t n =
+          awaited ? read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length)
+                  : read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
+      if (n > 0 && awaited) {
+        typed_ahead_length += static_cast<std::size_t>(n);
+        held_since = NowMs();
+        continue;
+      }
       if (n > 0) return static_cast<int>(n);
       if (n == 0 || errno == EIO) return HangupSignalArrives() ? 0 : -1;  // hung up
       if (errno != EINTR && errno != EAGAIN) return -1;
@@ -500,7 +599,10 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     }
     if (fds[0].revents & POLLHUP) return HangupSignalArrives() ? 0 : -1;
     if (fds[0].revents & (POLLERR | POLLNVAL)) return -1;
-    if (ready == 0) return 0;  // the time ran out
+    if (ready == 0) {
+      if (holding && NowMs() - held_since >= kAnswerRestMs) continue;  // held bytes are keys now
+      return 0;                                                        // the time ran out
+    }
   }
 }
 
@@ -524,6 +626,10 @@ TerminalEvents LinuxTerminal::TakeEvents() {
   if (got_resize) {
     got_resize = 0;
     events.repaint = true;
+  }
+  if (probe_row_written) {
+    probe_row_written = false;
+    events.forgotten_row = kScreenHeight;
   }
   if (events.repaint) size = QuerySize();
   events.terminate = got_terminate;
