@@ -422,16 +422,16 @@ bool HasControllingTerminal() {
 // How long a terminal too small at the start may take to grow.
 constexpr int kGrowGraceMs = 300;
 
-bool TooSmall(TerminalSize s) {
-  return s.columns > 0 && s.rows > 0 && (s.columns < kScreenWidth || s.rows < kScreenHeight);
-}
+// Also 0x0: a pty not sized yet (qterminal -e zel sizes it some 30 ms after
+// the command starts).
+bool TooSmall(TerminalSize s) { return s.columns < kScreenWidth || s.rows < kScreenHeight; }
 
 // Why zel cannot run on the terminal it was given, or nullptr: standard
 // input and output must be a terminal, its session's own, of at least
 // 80x25. Reads the size. The message is a constant or lives in a static
 // buffer.
 const char* RefuseTerminal() {
-  static char message[160];
+  static char message[256];
   // sshd sets SSH_ORIGINAL_COMMAND when a client asked the account for a
   // command in place of its forced one: mosh's bootstrap (mosh-server new),
   // scp, or ssh with a command. Nobody would read the screen, and nothing
@@ -459,19 +459,23 @@ const char* RefuseTerminal() {
   }
   size = QuerySize();
   // A terminal emulator that starts zel as its command may make the pty at
-  // its default size and grow it a moment later (foot -W 80x25 zel): a
-  // small terminal has a short grace to grow before it is refused.
+  // its default size, or at none, and size it a moment later (foot -W 80x25
+  // zel, qterminal -e zel): a small terminal has a short grace to grow
+  // before it is refused.
   for (long long until = NowMs() + kGrowGraceMs; TooSmall(size) && NowMs() < until;) {
     const struct timespec step = {0, 10 * 1000 * 1000};
     nanosleep(&step, nullptr);
     size = QuerySize();
   }
   if (size.columns == 0 || size.rows == 0) {
-    return "zel: the terminal reports no size; set it with: stty rows 25 cols 80";
+    return "zel: the terminal reports no size; in a window, make it at least 80x25 (the emulator's geometry, such "
+           "as -geometry 80x25); on a serial line or a bare pty, set it with: stty rows 25 cols 80";
   }
   if (size.columns < kScreenWidth || size.rows < kScreenHeight) {
-    snprintf(message, sizeof message, "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d",
-             kScreenWidth, kScreenHeight, size.columns, size.rows);
+    snprintf(message, sizeof message,
+             "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d: make its window that "
+             "large, or start the emulator with that geometry (such as -geometry %dx%d)",
+             kScreenWidth, kScreenHeight, size.columns, size.rows, kScreenWidth, kScreenHeight);
     return message;
   }
   return nullptr;

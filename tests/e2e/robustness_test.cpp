@@ -596,15 +596,19 @@ TEST_F(Repaint, AnyOtherKeyRewritesTheBarAndCtrlLTheWholeScreen) {
   EXPECT_TRUE(z.Reach("c\r"));  // Ctrl-L was no character of the line
 }
 
-// A terminal emulator that starts zel as its command may grow its pty a
-// moment after (foot -W 80x25 zel): 80x24 at the start, 80x25 soon after.
+// A terminal emulator that starts zel as its command may size its pty a
+// moment after: 80x24 at the start (foot -W 80x25 zel), or 0x0 (qterminal
+// -e zel), 80x25 soon after.
 TEST_F(Resize, ATerminalThatGrowsJustAfterTheStartIsTaken) {
-  Zel z(zel_path, {}, PtyOptions{.cols = 80, .rows = 24});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  z.pty->Resize(80, 25);
-  EXPECT_TRUE(z.Reach(""));
-  ASSERT_TRUE(z.pty->Send("\x1b"));
-  EXPECT_EQ(z.pty->WaitExit(), 0);
+  for (const char* size : {"rows 24 cols 80", "rows 0 cols 0"}) {
+    SCOPED_TRACE(size);
+    Zel z("/bin/sh", {"-c", std::string("stty ") + size + "; exec \"$0\"", zel_path});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    z.pty->Resize(80, 25);
+    EXPECT_TRUE(z.Reach(""));
+    ASSERT_TRUE(z.pty->Send("\x1b"));
+    EXPECT_EQ(z.pty->WaitExit(), 0);
+  }
 }
 
 TEST_F(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
@@ -830,8 +834,26 @@ TEST_F(HostileInput, TypedBreakMarkIsNoBreak) {
   ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwn);
 }
 
+// Alt-] ("Esc ]" in one read, and kitty's "CSI 93 ; 3 u") is a key of its
+// own, not Esc: at the menu it draws the bar again, as every Alt key does.
+// A terminal's reply cut after its "Esc ]" is still a reply, no key.
+TEST_F(HostileInput, AltRightBracketIsAKeyAndACutReplyNone) {
+  Zel z(zel_path);
+  for (const char* alt_bracket : {"\x1b]", "\x1b[93;3u"}) {
+    ASSERT_TRUE(z.Reach(alt_bracket));
+    ASSERT_EQ(z.pty->WaitExit(300), std::nullopt) << "ended by " << (alt_bracket[1] == ']' ? "Esc ]" : "CSI 93;3u");
+  }
+  ASSERT_TRUE(z.pty->Send("\x1b]"));
+  z.typed += "\x1b]";
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  ASSERT_TRUE(z.Reach("11;rgb:0000/0000/0000\a"));
+  ASSERT_EQ(z.pty->WaitExit(300), std::nullopt);
+  EXPECT_TRUE(z.EndsOnEsc());
+}
+
 // Random bytes at the menu, none of them ending it: Ctrl-C, Enter and lone
-// Esc are left out (every Esc starts a CSI sequence). Then Enter and a typed
+// Esc are left out (every Esc starts a CSI sequence), and so is SS3 in 8
+// bits (0x8F), whose "M" is the keypad's Enter. Then Enter and a typed
 // marker: the article it opens, with the marker echoed, shows that every
 // byte was read, and read as the virtual console reads it.
 TEST_F(HostileInput, RandomMegabyteAtTheMenu) {
@@ -839,7 +861,7 @@ TEST_F(HostileInput, RandomMegabyteAtTheMenu) {
   std::string bytes;
   while (bytes.size() < (1u << 20)) {
     const char b = static_cast<char>(random() & 0xFF);
-    if (b == '\x03' || b == '\r') continue;
+    if (b == '\x03' || b == '\r' || b == '\x8f') continue;
     bytes += b;
     if (b == '\x1b') bytes += '[';
   }
