@@ -11,14 +11,14 @@ constexpr int kMostDigits = 4;
 
 // How the bytes at the start of `bytes` read as a report: whole (the
 // column and length), cut short by the end, or none.
-ReportScan ReadAt(std::string_view bytes) {
+ReportScan ReadAt(std::string_view bytes, bool positions) {
   std::size_t i;
   if (bytes.substr(0, 2) == "\x1b[") {
     i = 2;
   } else if (static_cast<unsigned char>(bytes[0]) == 0x9B) {
     i = 1;
   } else if (bytes == "\x1b") {
-    return {0, 0, 0, true};
+    return {0, false, 0, 0, true};
   } else {
     return {};
   }
@@ -32,13 +32,15 @@ ReportScan ReadAt(std::string_view bytes) {
       ++digits[index];
     } else if (c == ';' && index == 0) {
       index = 1;
-    } else if (c == 'R' && index == 1 && digits[1] > 0) {
-      return {std::max(numbers[1], 1), 0, i + 1, false};
+    } else if (c == 'R' && index == 1 && digits[1] > 0 && positions) {
+      return {std::max(numbers[1], 1), false, 0, i + 1, false};
+    } else if (c == 'n' && index == 0 && digits[0] == 1 && numbers[0] == 0) {
+      return {0, true, 0, i + 1, false};
     } else {
       return {};
     }
   }
-  return {0, 0, 0, true};
+  return {0, false, 0, 0, true};
 }
 
 std::size_t Put(char* out, std::size_t at, std::string_view bytes) {
@@ -63,7 +65,7 @@ std::string_view Finish(CharsetProbe& probe, bool give_back, char* out) {
 
 }  // namespace
 
-ReportScan FindReport(std::string_view bytes) {
+ReportScan FindReport(std::string_view bytes, bool positions) {
   int continuations = 0;  // bytes still due to the UTF-8 character begun before
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -76,8 +78,8 @@ ReportScan FindReport(std::string_view bytes) {
                     : byte >= 0xF0 && byte <= 0xF4 ? 3
                                                    : 0;
     if (byte != 0x1b && byte != 0x9B) continue;
-    ReportScan scan = ReadAt(bytes.substr(i));
-    if (scan.column == 0 && !scan.cut) continue;
+    ReportScan scan = ReadAt(bytes.substr(i), positions);
+    if (scan.column == 0 && !scan.status && !scan.cut) continue;
     scan.start = i;
     return scan;
   }

@@ -61,16 +61,23 @@ inline constexpr int kLateAnswerMs = 10000;
 inline constexpr int kAnswerRestMs = 1200;
 
 // The first cursor position report ("CSI row ; column R", CSI as ESC [ or
-// as the 8-bit 0x9B that is no part of a UTF-8 character; any row) in
-// what a terminal sent.
+// as the 8-bit 0x9B that is no part of a UTF-8 character; any row) or
+// status report ("CSI 0 n", the answer to kStatusQuestion) in what a
+// terminal sent.
 struct ReportScan {
   int column = 0;          // the report's column; 0 when none is there whole
+  bool status = false;     // a status report is there whole
   std::size_t start = 0;   // where it begins; with `cut`, where the bytes
                            // end inside what may be the start of one
   std::size_t length = 0;  // its length
   bool cut = false;
 };
-ReportScan FindReport(std::string_view bytes);
+// Without `positions`, only status reports count (a position report may
+// then be a key: Shift-F3 is "CSI 1 ; 2 R").
+ReportScan FindReport(std::string_view bytes, bool positions = true);
+
+// Asked after a frame on a slow link: the answer says the frame has come.
+inline constexpr std::string_view kStatusQuestion = "\x1b[5n";
 
 enum class ProbeStage : std::uint8_t { Asked, Switching, AskedAgain, Done };
 

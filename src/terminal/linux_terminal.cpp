@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 
+#include "console/renderer.hpp"
 #include "terminal/charset_probe.hpp"
 #include "terminal/terminal_modes.hpp"
 
@@ -63,6 +64,17 @@ long long answer_until = 0;
 // Set when the probe wrote on its row while zel runs: the next frame draws
 // that row again.
 bool probe_row_written = false;
+// A slow link (the probe's answer took a while): each frame is followed by
+// a status question, and until its answer comes back the frame is still on
+// its way, so the next one waits (OutputQueued) and shows the newest
+// screen. A terminal that stops answering is waited for only so long.
+constexpr int kSlowAnswerMs = 15;
+constexpr int kStatusWaitMs = 1000, kStatusWaitPerByteMs = 12;  // a link of 83 characters a second at least
+bool slow_link = false;
+int statuses_out = 0;
+long long status_until = 0;
+bool output_arrived = false;  // the last answer came: Read returns, for the frame that waited
+char frame_and_question[kFrameCapacity + kStatusQuestion.size()];
 // Bytes read while an answer of the character set probe was awaited: keys
 // typed meanwhile, handed out by Read before anything else, in the order
 // typed, and at their end what may be the start of an answer, held back
@@ -356,8 +368,10 @@ const char* SelectUtf8(bool& in_utf8) {
   char step[kProbeStepCapacity];
   std::string_view next = kProbeAsk;
   while (probe.stage != ProbeStage::Done) {
+    const long long asked = NowMs();
     WriteMode(next);
     const int column = AwaitColumn();
+    if (NowMs() - asked > kSlowAnswerMs) slow_link = true;
     if (got_terminate) return nullptr;  // Open undoes the probe
     if (column == 0) {
       WriteMode(ProbeStopWaiting(probe, step));
@@ -376,6 +390,7 @@ const char* SelectUtf8(bool& in_utf8) {
 // A terminal found to stay single-byte is given back and refused here, the
 // first frame's glyphs having come out as it reads them.
 void TakeLateAnswer(int column) {
+  slow_link = true;
   char step[kProbeStepCapacity];
   const std::string_view next = ProbeAnswer(probe, column, step);
   charset_switched = probe.switched;
@@ -391,19 +406,24 @@ void TakeLateAnswer(int column) {
   answer_until = probe.stage == ProbeStage::Done ? 0 : NowMs() + kLateAnswerMs;
 }
 
-// Takes late answers out of what was read; the bytes that are keys, from the
+// Takes the answers awaited (the probe's late ones, the status reports
+// after frames) out of what was read; the bytes that are keys, from the
 // start of typed_ahead. What may be an answer's start at the end is held
 // back for kAnswerRestMs since its last byte, then counts as keys.
-std::size_t LateAnswersTaken() {
+std::size_t AnswersTaken() {
   for (;;) {
-    if (answer_until == 0 || NowMs() >= answer_until) {
-      answer_until = 0;
-      return typed_ahead_length;
-    }
-    const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length));
-    if (scan.column > 0) {
-      TakeTypedReport();
-      TakeLateAnswer(scan.column);
+    if (answer_until != 0 && NowMs() >= answer_until) answer_until = 0;
+    if (answer_until == 0 && statuses_out == 0) return typed_ahead_length;
+    const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length), answer_until != 0);
+    if (scan.column > 0 || scan.status) {
+      std::memmove(typed_ahead + scan.start, typed_ahead + scan.start + scan.length,
+                   typed_ahead_length - scan.start - scan.length);
+      typed_ahead_length -= scan.length;
+      if (scan.column > 0) {
+        TakeLateAnswer(scan.column);
+      } else if (statuses_out > 0 && --statuses_out == 0) {
+        output_arrived = true;
+      }
       continue;
     }
     if (!scan.cut) return typed_ahead_length;
@@ -547,18 +567,46 @@ bool LinuxTerminal::Write(std::string_view bytes) {
     glyph_rest_length = 0;
     if (WriteAll(std::string_view(glyph_rest, rest), -1, true) < rest) return false;
   }
-  const std::size_t written = WriteAll(bytes, -1, true);
-  if (written == bytes.size()) return true;
-  KeepGlyphRest(bytes, written);
+  // On a slow link the frame and the question after it, in one write.
+  const bool ask = slow_link && !bytes.empty() && bytes.size() <= kFrameCapacity;
+  std::string_view out = bytes;
+  if (ask) {
+    std::memcpy(frame_and_question, bytes.data(), bytes.size());
+    std::memcpy(frame_and_question + bytes.size(), kStatusQuestion.data(), kStatusQuestion.size());
+    out = std::string_view(frame_and_question, bytes.size() + kStatusQuestion.size());
+  }
+  const std::size_t written = WriteAll(out, -1, true);
+  if (written == out.size()) {
+    if (ask) {
+      ++statuses_out;
+      status_until = NowMs() + kStatusWaitMs + static_cast<long long>(out.size()) * kStatusWaitPerByteMs;
+    }
+    return true;
+  }
+  KeepGlyphRest(out, std::min(written, bytes.size()));
   return false;
+}
+
+bool LinuxTerminal::OutputQueued() {
+  if (statuses_out > 0) {
+    if (NowMs() < status_until) return true;
+    statuses_out = 0;  // a terminal that stopped answering: no longer waited for
+  }
+  int queued = 0;  // a serial line's output queue; a pty's reads as empty
+  return ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
 int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   const long long deadline = timeout_ms > 0 ? NowMs() + timeout_ms : 0;
   for (;;) {
     if (probe_row_written) return 0;  // an event: the probe's row is drawn again first
-    // Keys typed while the probe waited, first; a late answer taken out.
-    if (const std::size_t keys = LateAnswersTaken()) {
+    // Keys typed while the probe waited, first; the answers awaited taken out.
+    const std::size_t keys = AnswersTaken();
+    if (output_arrived && keys == 0) {  // the frame that waited for it goes out
+      output_arrived = false;
+      return 0;
+    }
+    if (keys > 0) {
       const std::size_t n = std::min(keys, static_cast<std::size_t>(capacity));
       std::memcpy(buffer, typed_ahead, n);
       std::memmove(typed_ahead, typed_ahead + n, typed_ahead_length - n);
@@ -587,7 +635,7 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     if (fds[1].revents & POLLIN) Drain(wake_pipe[0]);
     if (fds[0].revents & POLLIN) {
       // While an answer is awaited, what comes joins what was held.
-      const bool awaited = answer_until != 0 && typed_ahead_length < sizeof typed_ahead;
+      const bool awaited = (answer_until != 0 || statuses_out > 0) && typed_ahead_length < sizeof typed_ahead;
       const ssize_t n =
           awaited ? read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length)
                   : read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
