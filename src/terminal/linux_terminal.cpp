@@ -357,8 +357,14 @@ bool SameTerminal() {
 // time goes on with UTF-8 selected with the other modes, and its answer is
 // awaited while zel runs. `in_utf8`: the terminal showed UTF-8 from the
 // start.
+// On the way on, the probe's last step goes out in one write with the
+// renderer's modes.
+char probe_end[kProbeStepCapacity + kRendererModes.size()];
+std::size_t probe_end_length = 0;
+
 const char* SelectUtf8(bool& in_utf8) {
   in_utf8 = false;
+  probe_end_length = 0;
   probe = CharsetProbe{};
   // The answer would go to another terminal's reader.
   if (!SameTerminal()) {
@@ -374,16 +380,21 @@ const char* SelectUtf8(bool& in_utf8) {
     if (NowMs() - asked > kSlowAnswerMs) slow_link = true;
     if (got_terminate) return nullptr;  // Open undoes the probe
     if (column == 0) {
-      WriteMode(ProbeStopWaiting(probe, step));
+      next = ProbeStopWaiting(probe, step);
       answer_until = NowMs() + kLateAnswerMs;
-      return nullptr;
+      break;
     }
     next = ProbeAnswer(probe, column, step);
     charset_switched = probe.switched;
   }
-  WriteMode(next);
   in_utf8 = probe.in_utf8;
-  return probe.refused ? kSingleByteRefusal : nullptr;
+  if (probe.refused) {
+    WriteMode(next);
+    return kSingleByteRefusal;
+  }
+  std::memcpy(probe_end, next.data(), next.size());
+  probe_end_length = next.size();
+  return nullptr;
 }
 
 // A late answer of the probe: its next question, or the end of the wait.
@@ -551,7 +562,9 @@ const char* LinuxTerminal::Open() {
     modes_changed = 0;
     return refusal;
   }
-  WriteMode(in_utf8 ? kRendererModesInUtf8 : kRendererModes);
+  const std::string_view modes = in_utf8 ? kRendererModesInUtf8 : kRendererModes;
+  std::memcpy(probe_end + probe_end_length, modes.data(), modes.size());
+  WriteMode(std::string_view(probe_end, probe_end_length + modes.size()));
   return nullptr;
 }
 
