@@ -133,9 +133,9 @@ struct Options {
   int reps = 5;
   int spawns = 15;
   double idle_s = 5;
-  int quiet_ms = 150;     // no output for this long: the step is over
-  int key_quiet_ms = 40;  // the same between keys typed one at a time
-  int keys = 20;          // keys typed one at a time for CPU per key
+  int quiet_ms = 150;       // no output for this long: the step is over
+  int key_quiet_ms = 40;    // the same between keys typed one at a time
+  int keys = 20;            // keys typed one at a time for CPU per key
   bool paced_only = false;  // only zel on the paced pty
 };
 
@@ -882,12 +882,15 @@ void PrintPaced(const std::vector<PacedFigures>& paced) {
     for (const PacedFigures& p : paced) std::printf(" %s |", p.ran && p.problem.empty() ? cell(p).c_str() : "-");
     std::printf(" %s |\n", goal);
   };
-  row("title screen, s", [](const PacedFigures& p) { return Fixed(p.title_s, 2); }, "-");
-  row("Enter at the menu to the first page, s", [](const PacedFigures& p) { return Fixed(p.first_page_s, 2); },
-      "-");
-  row("one page turn on its own: s (bytes)",
+  row(
+      "title screen, s", [](const PacedFigures& p) { return Fixed(p.title_s, 2); }, "-");
+  row(
+      "Enter at the menu to the first page, s", [](const PacedFigures& p) { return Fixed(p.first_page_s, 2); }, "-");
+  row(
+      "one page turn on its own: s (bytes)",
       [](const PacedFigures& p) { return Fixed(p.turn_s, 2) + " (" + std::to_string(p.turn_bytes) + ")"; }, "-");
-  row("four Enters 0.12 s apart to the fourth page: s (bytes)",
+  row(
+      "four Enters 0.12 s apart to the fourth page: s (bytes)",
       [](const PacedFigures& p) { return Fixed(p.four_s, 2) + " (" + std::to_string(p.four_bytes) + ")"; },
       "<= 2 page turns + 0.36 s");
   for (const PacedFigures& p : paced) {

@@ -52,8 +52,12 @@ std::size_t Put(char* out, std::size_t at, std::string_view bytes) {
 // back as saved (DECRC), after the terminal's own set when `give_back`.
 std::string_view Finish(CharsetProbe& probe, bool give_back, char* out) {
   std::size_t n = Put(out, 0, "\x1b[25H");
-  if (give_back) n = Put(out, n, kSingleByteSet);
-  n = Put(out, n, "\x1b[25H");
+  // The give-back on the probe's row, where a terminal that prints its
+  // last byte (urxvt) prints it on a cell blanked next.
+  if (give_back) {
+    n = Put(out, n, kSingleByteSet);
+    n = Put(out, n, "\x1b[25H");
+  }
   const int blanks = std::clamp(probe.reach - 1, 1, 80);
   for (int i = 0; i < blanks; ++i) out[n++] = ' ';
   n = Put(out, n,

@@ -82,6 +82,10 @@ char frame_and_question[kFrameCapacity + kStatusQuestion.size()];
 char typed_ahead[256];
 std::size_t typed_ahead_length = 0;
 long long held_since = 0;
+// Where the first read held there ends, when a later one joined it (0:
+// none), so that the key decoder still sees where a read ended (Esc typed on
+// its own, then a key, is not Alt with that key).
+std::size_t read_boundary = 0;
 
 // Writes every byte to standard output and returns how many went. A
 // terminal that takes nothing for `stall_ms` (-1: no limit) is given up on;
@@ -430,6 +434,9 @@ std::size_t AnswersTaken() {
       std::memmove(typed_ahead + scan.start, typed_ahead + scan.start + scan.length,
                    typed_ahead_length - scan.start - scan.length);
       typed_ahead_length -= scan.length;
+      if (read_boundary > scan.start) {  // the read ended before, inside or after the report
+        read_boundary = read_boundary >= scan.start + scan.length ? read_boundary - scan.length : scan.start;
+      }
       if (scan.column > 0) {
         TakeLateAnswer(scan.column);
       } else if (statuses_out > 0 && --statuses_out == 0) {
@@ -620,7 +627,9 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
       return 0;
     }
     if (keys > 0) {
-      const std::size_t n = std::min(keys, static_cast<std::size_t>(capacity));
+      std::size_t n = std::min(keys, static_cast<std::size_t>(capacity));
+      if (read_boundary > 0) n = std::min(n, read_boundary);
+      read_boundary = read_boundary > n ? read_boundary - n : 0;
       std::memcpy(buffer, typed_ahead, n);
       std::memmove(typed_ahead, typed_ahead + n, typed_ahead_length - n);
       typed_ahead_length -= n;
@@ -653,6 +662,7 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
           awaited ? read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length)
                   : read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
       if (n > 0 && awaited) {
+        if (typed_ahead_length > 0 && read_boundary == 0) read_boundary = typed_ahead_length;
         typed_ahead_length += static_cast<std::size_t>(n);
         held_since = NowMs();
         continue;

@@ -57,6 +57,10 @@ const Case kCases[] = {
      {.charset = test::Charset::Utf8, .answer_delay_ms = 500, .answer_byte_gap_ms = 150},
      false,
      true},
+    // A slow link: the first answer in time, but slow: each frame then
+    // waits for the status answer after the one before.
+    {"Utf8LinkOf50Ms", {.charset = test::Charset::Utf8, .answer_delay_ms = 50}, false, true},
+    {"Latin1LinkOf50Ms", {.answer_delay_ms = 50}, false, false},
     {"MltermLatin1AnswersLate", {.switches = CharsetSwitch::IgnoredEatsByte, .answer_delay_ms = 700}, true, false},
 };
 
