@@ -7,8 +7,8 @@
 //   node bench/first_screen.mjs SITE NPM [--smoke]
 //
 // - zel: from the navigation's start to the first frame that shows the
-//   complete title screen; "reader ready" to the frame in which the reader
-//   itself has drawn it and waits for a key;
+//   complete title screen; "keys act" to the frame in which the reader
+//   itself has drawn it into the grid and waits for a key;
 // - the static page: to the first frame after its picture has loaded;
 // - the first key: Right pressed as soon as the title screen shows, at 4x
 //   CPU, to the frame that shows the highlight it moved, and whether the
@@ -60,13 +60,8 @@ const watch = () => {
   };
   const ready = () => Boolean(window.Module?.zel?.settled?.());
   // Row 2 holds an item in red: the reader has answered the first key.
-  const answered = () => {
-    const term = window.Module?.zel?.term?.();
-    if (!term || !ready()) return false;
-    const line = term.buffer.active.getLine(term.buffer.active.viewportY + 1);
-    for (let x = 0; x < term.cols; ++x) if (line.getCell(x).isFgPalette() && line.getCell(x).getFgColor() === 1) return true;
-    return false;
-  };
+  const answered = () => ready() &&
+    [...document.querySelectorAll('#first i')].slice(80, 160).some((cell) => cell.classList.contains('f4'));
   addEventListener('keydown', (e) => zelTimes.keys.push(e.timeStamp), true);
   let seen = { shown: false, ready: false, answered: false };
   const frame = (now) => {
@@ -116,8 +111,8 @@ async function load(url, condition, key) {
 
 try {
   console.log(`median of ${loads} loads, nothing cached, every file gzip-compressed from loopback\n`);
-  console.log('| condition | zel, title screen shown | zel, reader ready | static page | ratio |');
-  console.log('|---|---|---|---|---|');
+  console.log('| condition | zel, title screen shown | zel, keys act | static page | shown, ratio | keys act, ratio |');
+  console.log('|---|---|---|---|---|---|');
   const conditions = smoke ? kConditions.slice(1, 2) : kConditions;
   for (const condition of conditions) {
     const shown = [], ready = [], still_shown = [];
@@ -127,11 +122,11 @@ try {
       ready.push(z.ready);
       still_shown.push(s.shown);
     }
-    const ratio = median(shown) / median(still_shown);
+    const ratio = median(shown) / median(still_shown), acts = median(ready) / median(still_shown);
     console.log(`| ${condition.name} | ${ms(median(shown))} | ${ms(median(ready))} | ${ms(median(still_shown))} | ` +
-                `${ratio.toFixed(1)}x |`);
+                `${ratio.toFixed(1)}x | ${acts.toFixed(1)}x |`);
   }
-  console.log('(goal: zel within 1.5x of the static page in each condition)\n');
+  console.log('(goal: shown and keys act within 1.5x of the static page in each condition)\n');
 
   const answers = [];
   let lost = 0;

@@ -9,9 +9,16 @@
 // waiting for each step's output to end and in the idle periods; it says
 // what it expects at the start and shows its progress on standard error.
 //
+// --paced runs only zel on a paced pty (a slow link), at 960 and 120
+// characters a second: about three minutes, and part of the full run.
 // --smoke runs zel alone, once, with short idle periods, and fails when zel
 // does not reach one of its screens or misses a goal that is a byte count.
 // $ZEL_BINARY, when set, is run instead of the zel this was built with.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -33,8 +40,10 @@
 #include "content/issue.hpp"
 #include "figures.hpp"
 #include "screen_floor.hpp"
+#include "support/environment.hpp"
 #include "support/harness.hpp"
 #include "support/pty_session.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace zel::bench {
 namespace {
@@ -124,9 +133,10 @@ struct Options {
   int reps = 5;
   int spawns = 15;
   double idle_s = 5;
-  int quiet_ms = 150;     // no output for this long: the step is over
-  int key_quiet_ms = 40;  // the same between keys typed one at a time
-  int keys = 20;          // keys typed one at a time for CPU per key
+  int quiet_ms = 150;       // no output for this long: the step is over
+  int key_quiet_ms = 40;    // the same between keys typed one at a time
+  int keys = 20;            // keys typed one at a time for CPU per key
+  bool paced_only = false;  // only zel on the paced pty
 };
 
 // Labels of the steps that several programs share, so the report lines them up.
@@ -691,6 +701,208 @@ std::vector<std::string> MissedByteGoals(const ProgramFigures& zel) {
   return missed;
 }
 
+// ---------------------------------------------------------------- paced pty
+
+// zel behind a slow link: a relay takes its output from the pty at `cps`
+// characters a second (960: a 9600 baud line; 120: 1200 baud) into a
+// terminal that answers at once, as a serial line or a slow connection
+// would. What a user sees: the first screen's time, one page turn typed on
+// its own, and four Enters typed 0.12 s apart at a page break, until the
+// fourth one's page is all there.
+struct PacedFigures {
+  int cps = 0;
+  bool ran = false;
+  std::string problem;
+  double title_s = 0;       // start to the whole title screen
+  double first_page_s = 0;  // Enter at the menu to the whole first page
+  double turn_s = 0;        // one page turn on its own
+  long long turn_bytes = 0;
+  double four_s = 0;  // the first of four Enters to the fourth one's page
+  long long four_bytes = 0;
+};
+
+class PacedRelay {
+ public:
+  PacedRelay(const std::string& zel, int cps) : cps_(cps), screen_(kCols, kRows) {
+    struct winsize size = {static_cast<unsigned short>(kRows), static_cast<unsigned short>(kCols), 0, 0};
+    std::vector<std::string> env = test::EnvironmentWith(test::Joined(test::kPtyTerminal, {"LANG=C.UTF-8"}));
+    std::vector<char*> envp = test::PointersTo(env);
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      char* argv[] = {const_cast<char*>(zel.c_str()), nullptr};
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    if (master_ >= 0) fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    screen_.OnReply([this](std::string_view reply) { Type(reply); });
+    last_ = Clock::now();
+  }
+  ~PacedRelay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  PacedRelay(const PacedRelay&) = delete;
+  PacedRelay& operator=(const PacedRelay&) = delete;
+
+  bool Started() const { return pid_ > 0 && master_ >= 0; }
+  void Type(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = write(master_, bytes.data(), bytes.size());
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  // Relays for `ms` at the link's pace.
+  void Relay(double ms) {
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000));
+    while (Clock::now() < end) Tick();
+  }
+  // Relays until `shown` holds and nothing more is on its way for 300 ms
+  // (the pty empty); false after `timeout_s`.
+  bool RelayUntil(const std::function<bool(const test::VtermScreen&)>& shown, double timeout_s) {
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(static_cast<long long>(timeout_s * 1e6));
+    while (Clock::now() < end) {
+      Tick();
+      if (shown(screen_) && Clock::now() - last_byte_ > std::chrono::milliseconds(300)) return true;
+    }
+    return false;
+  }
+  // When the last byte that changed the screen went through.
+  Clock::time_point LastByte() const { return last_byte_; }
+  long long Bytes() const { return bytes_; }
+  const test::VtermScreen& Screen() const { return screen_; }
+
+ private:
+  // One 10 ms step of the link: the bytes its pace allows since the last.
+  void Tick() {
+    struct pollfd in = {master_, POLLIN, 0};
+    poll(&in, 1, 10);
+    const Clock::time_point now = Clock::now();
+    allowance_ += std::chrono::duration<double>(now - last_).count() * cps_;
+    last_ = now;
+    allowance_ = std::min(allowance_, static_cast<double>(cps_) / 50);  // no burst after an idle time
+    char buffer[512];
+    const auto want = std::min(sizeof buffer, static_cast<std::size_t>(allowance_));
+    if (want == 0) return;
+    const ssize_t n = read(master_, buffer, want);
+    if (n <= 0) return;
+    allowance_ -= static_cast<double>(n);
+    bytes_ += n;
+    last_byte_ = now;
+    screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+
+  int cps_;
+  test::VtermScreen screen_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  double allowance_ = 0;
+  long long bytes_ = 0;
+  Clock::time_point last_, last_byte_;
+};
+
+bool ScreenShows(const test::VtermScreen& s, std::string_view text) {
+  for (int row = 1; row <= s.Rows(); ++row) {
+    if (s.RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+PacedFigures MeasurePaced(const std::string& zel, int cps) {
+  PacedFigures f;
+  f.cps = cps;
+  PacedRelay relay(zel, cps);
+  if (!relay.Started()) {
+    f.problem = "no pty";
+    return f;
+  }
+  f.ran = true;
+  // Long enough for the slowest screen, twice over.
+  const double limit_s = 2.0 * kCols * kRows * 4 / cps + 10;
+  const Clock::time_point start = Clock::now();
+  if (!relay.RelayUntil([](const test::VtermScreen& s) { return ScreenShows(s, "Compiled by Nimbrel 1996"); },
+                        limit_s)) {
+    f.problem = "no title screen";
+    return f;
+  }
+  f.title_s = Seconds(relay.LastByte() - start);
+  // "Hacking Internet": Right highlights it, Enter opens it.
+  const std::span<const Page> pages = kIssue.articles[1].pages;
+  auto page_shown = [&](std::size_t page) {
+    const std::string mark = PageMark(pages[page]);
+    return [mark](const test::VtermScreen& s) { return ScreenShows(s, mark); };
+  };
+  relay.Type("\x1b[C");
+  relay.Relay(200);
+  Clock::time_point sent = Clock::now();
+  relay.Type("\r");
+  if (!relay.RelayUntil(page_shown(0), limit_s)) {
+    f.problem = "no first page";
+    return f;
+  }
+  f.first_page_s = Seconds(relay.LastByte() - sent);
+  // Four Enters at a page break, 0.12 s apart: pages 2 to 5.
+  long long bytes = relay.Bytes();
+  sent = Clock::now();
+  for (int i = 0; i < 4; ++i) {
+    relay.Type("\r");
+    if (i < 3) relay.Relay(120);
+  }
+  if (!relay.RelayUntil(page_shown(4), limit_s * 4)) {
+    f.problem = "no fifth page after four Enters";
+    return f;
+  }
+  f.four_s = Seconds(relay.LastByte() - sent);
+  f.four_bytes = relay.Bytes() - bytes;
+  // One page turn on its own: page 5 to 6.
+  bytes = relay.Bytes();
+  sent = Clock::now();
+  relay.Type("\r");
+  if (!relay.RelayUntil(page_shown(5), limit_s)) {
+    f.problem = "no sixth page";
+    return f;
+  }
+  f.turn_s = Seconds(relay.LastByte() - sent);
+  f.turn_bytes = relay.Bytes() - bytes;
+  return f;
+}
+
+void PrintPaced(const std::vector<PacedFigures>& paced) {
+  std::printf("\nzel on a paced pty (a relay at N characters a second into libvterm):\n");
+  std::printf("| figure |");
+  for (const PacedFigures& p : paced) std::printf(" %d cps |", p.cps);
+  std::printf(" goal |\n|---|");
+  for (std::size_t i = 0; i <= paced.size(); ++i) std::printf("---|");
+  std::printf("\n");
+  auto row = [&](const char* figure, auto cell, const char* goal) {
+    std::printf("| %s |", figure);
+    for (const PacedFigures& p : paced) std::printf(" %s |", p.ran && p.problem.empty() ? cell(p).c_str() : "-");
+    std::printf(" %s |\n", goal);
+  };
+  row(
+      "title screen, s", [](const PacedFigures& p) { return Fixed(p.title_s, 2); }, "-");
+  row(
+      "Enter at the menu to the first page, s", [](const PacedFigures& p) { return Fixed(p.first_page_s, 2); }, "-");
+  row(
+      "one page turn on its own: s (bytes)",
+      [](const PacedFigures& p) { return Fixed(p.turn_s, 2) + " (" + std::to_string(p.turn_bytes) + ")"; }, "-");
+  row(
+      "four Enters 0.12 s apart to the fourth page: s (bytes)",
+      [](const PacedFigures& p) { return Fixed(p.four_s, 2) + " (" + std::to_string(p.four_bytes) + ")"; },
+      "<= 2 page turns + 0.36 s");
+  for (const PacedFigures& p : paced) {
+    if (!p.problem.empty()) std::printf("  PROBLEM at %d cps: %s\n", p.cps, p.problem.c_str());
+    if (p.ran && p.problem.empty()) {
+      const bool met = p.four_s <= 2 * p.turn_s + 0.36;
+      std::printf("  %s  four Enters at %d cps: %.2f s (one turn %.2f s; at most %.2f s)\n", met ? "met   " : "MISSED",
+                  p.cps, p.four_s, p.turn_s, 2 * p.turn_s + 0.36);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- main
 
 std::optional<std::string> InPath(const std::string& name) {
@@ -735,6 +947,8 @@ int Main(int argc, char** argv) {
     auto next = [&]() -> double { return i + 1 < argc ? std::atof(argv[++i]) : 0; };
     if (arg == "--smoke") {
       o.smoke = true;
+    } else if (arg == "--paced") {
+      o.paced_only = true;
     } else if (arg == "--reps") {
       o.reps = std::max(1, static_cast<int>(next()));
     } else if (arg == "--spawns") {
@@ -742,7 +956,7 @@ int Main(int argc, char** argv) {
     } else if (arg == "--idle") {
       o.idle_s = next();
     } else {
-      std::fprintf(stderr, "usage: %s [--smoke] [--reps N] [--spawns N] [--idle SECONDS]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--smoke] [--paced] [--reps N] [--spawns N] [--idle SECONDS]\n", argv[0]);
       return 2;
     }
   }
@@ -755,6 +969,11 @@ int Main(int argc, char** argv) {
   if (!zel) {
     std::fprintf(stderr, "zel is not built at %s (or $ZEL_BINARY)\n", ZEL_BUILT_BINARY);
     return 1;
+  }
+  if (o.paced_only) {
+    std::fprintf(stderr, "zel on a paced pty at 960 and 120 characters a second; about 3 minutes\n");
+    PrintPaced({MeasurePaced(*zel, 960), MeasurePaced(*zel, 120)});
+    return 0;
   }
   // dialog's and whiptail's menu: the reader's items, the articles by their titles.
   std::vector<std::string> menu = {"--menu", std::string(kIssue.title_bar_words[0]), "0", "0",
@@ -824,6 +1043,14 @@ int Main(int argc, char** argv) {
                  Seconds(Clock::now() - spawns_started));
     all.push_back(floor);
   }
+  std::vector<PacedFigures> paced;
+  if (!o.smoke) {
+    for (const int cps : {960, 120}) {
+      const Clock::time_point paced_started = Clock::now();
+      paced.push_back(MeasurePaced(*zel, cps));
+      std::fprintf(stderr, "  paced pty at %d cps (%.1f s)\n", cps, Seconds(Clock::now() - paced_started));
+    }
+  }
   const double took = Seconds(Clock::now() - started);
   std::fprintf(stderr, "measured in %.1f s\n", took);
 
@@ -842,6 +1069,7 @@ int Main(int argc, char** argv) {
       "are those of a program that answers each key with one write of zel's menu-move frame, its keys typed "
       "in turn with zel's.\n");
   if (all.front().ran) PrintGoals(all);
+  if (!paced.empty()) PrintPaced(paced);
   int problems = 0;
   for (const ProgramFigures& f : all) {
     if (!f.ran) {

@@ -3,13 +3,15 @@
 //
 //   node bench/web_page.mjs SITE NPM [--smoke]
 //
-// - the site's transfer size, each file raw and gzip -9;
+// - the site's transfer size, each file raw and gzip -9: the page's files,
+//   which a first visit loads, and after them the service worker and the
+//   issue's files, which it keeps for reading offline;
 // - navigation to a complete first title screen: from the navigation's
 //   start to the reader waiting for its first key with the screen in the
-//   terminal's buffer, and to the animation frame that draws it (median of
-//   10 loads, nothing cached);
+//   page's grid, and to the animation frame that draws it (median of 10
+//   loads, nothing cached);
 // - a highlight move: from the key's keydown event to the moved highlight
-//   in the buffer (the reader waits again), and to the animation frame that
+//   in the grid (the reader waits again), and to the animation frame that
 //   draws it (p50 and p99 of 200 moves);
 // - the page's memory: the JS heap in use and the wasm memory.
 // --smoke: 2 loads and 10 moves, so that it keeps working.
@@ -25,15 +27,22 @@ const kb = (bytes) => (bytes / 1000).toFixed(1).padStart(7) + ' KB';
 const ms = (t) => t.toFixed(1).padStart(6) + ' ms';
 const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(q * values.length))];
 
-console.log('file              raw        gzip');
-let raw = 0, gzip = 0;
-for (const file of readdirSync(site).filter((f) => f !== 'issue' && !/\.(gz|br)$/.test(f)).sort()) {
+console.log('file                          raw        gzip');
+let raw = 0, gzip = 0, keptRaw = 0, keptGzip = 0;
+const files = readdirSync(site, { recursive: true }).filter((f) => !/\.(gz|br)$/.test(f) && f !== 'issue').sort();
+for (const file of files) {
   const data = readFileSync(join(site, file)), packed = gzipSync(data, { level: 9 }).length;
+  if (file === 'sw.js' || file.startsWith('issue/')) {
+    keptRaw += data.length;
+    keptGzip += packed;
+    continue;
+  }
   raw += data.length;
   gzip += packed;
-  console.log(`${file.padEnd(15)} ${kb(data.length)} ${kb(packed)}`);
+  console.log(`${file.padEnd(27)} ${kb(data.length)} ${kb(packed)}`);
 }
-console.log(`${'all'.padEnd(15)} ${kb(raw)} ${kb(gzip)}   (goal: under 400 KB gzip)`);
+console.log(`${'all the page loads'.padEnd(27)} ${kb(raw)} ${kb(gzip)}   (goal: at most 60 KB gzip)`);
+console.log(`${'then, kept for offline'.padEnd(27)} ${kb(keptRaw)} ${kb(keptGzip)}   (sw.js and the issue's files)`);
 
 // Every time the reader settles, the page notes when, and when the next
 // animation frame comes; every keydown, when it happened.
@@ -68,7 +77,7 @@ try {
     first.push(s);
     painted.push(p);
   }
-  console.log(`first title screen, median of ${loads}: in the buffer ${ms(quantile(first, 0.5))}, ` +
+  console.log(`first title screen, median of ${loads}: in the grid ${ms(quantile(first, 0.5))}, ` +
               `drawn ${ms(quantile(painted, 0.5))}   (goal: under 300 ms)`);
 
   const buffer = [], frame = [];
@@ -80,7 +89,7 @@ try {
     buffer.push(s - key);
     frame.push(p - key);
   }
-  console.log(`highlight move, ${moves} moves: to the buffer p50 ${ms(quantile(buffer, 0.5))} p99 ${ms(quantile(buffer, 0.99))}; ` +
+  console.log(`highlight move, ${moves} moves: in the grid p50 ${ms(quantile(buffer, 0.5))} p99 ${ms(quantile(buffer, 0.99))}; ` +
               `to the frame p50 ${ms(quantile(frame, 0.5))} p99 ${ms(quantile(frame, 0.99))}   (goal: under 16 ms at p99)`);
 
   const cdp = await browser.context.newCDPSession(page);

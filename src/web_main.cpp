@@ -1,4 +1,4 @@
-// zel in a web page: the reader on the page's terminal, started again
+// zel in a web page: the reader on the page's grid, started again
 // whenever the user asks once it has ended.
 #include <optional>
 
@@ -19,6 +19,7 @@ int main() {
   terminal.Open();
   for (;;) {
     console.emplace(terminal);
+    terminal.Show(*console);
     int status = 0;
     try {
       zel::RunReader(*console);

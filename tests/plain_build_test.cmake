@@ -16,7 +16,7 @@ cmake_host_system_information(RESULT processors QUERY NUMBER_OF_LOGICAL_CORES)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work})
 run(${CMAKE_COMMAND} --build ${work} --parallel ${processors})
 
-check_terminals(${work} linux_terminal)
+check_terminals(${work} charset_probe linux_terminal)  # the probe is a file of the Linux terminal
 if(NOT EXISTS ${work}/zel)
   message(FATAL_ERROR "a plain build made no ${work}/zel")
 endif()

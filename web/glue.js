@@ -1,7 +1,8 @@
 // The page's side of the browser terminal (src/terminal/browser_terminal.cpp),
-// put in front of zel.js. It holds the page's terminal emulator and the keys
-// typed, and passes bytes between them and the reader: what to draw, what a
-// key means and when the reader ends are all the reader's.
+// put in front of zel.js. It draws the console's cells into the page's grid
+// (index.html's #first, the first title screen until then), holds the keys
+// typed, and passes them to the reader: what to draw, what a key means and
+// when the reader ends are all the reader's.
 
 // The page's other scripts run after zel.js, which starts loading zel.wasm
 // first: the reader starts once they have all run (DOMContentLoaded comes
@@ -14,50 +15,51 @@ Module.preRun = [() => {
   document.addEventListener('DOMContentLoaded', () => removeRunDependency('page'));
 }];
 
+// The reader's code as the page compiled it while it was shown (index.html's
+// zelPage.wasm), instantiated here; where it has not (no streaming
+// compile), emscripten fetches and compiles it itself.
+if (window.zelPage && zelPage.wasm) {
+  Module.instantiateWasm = (imports, done) => {
+    zelPage.wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+      .catch((e) => {
+        zelPage.failed(new URL(wasmBinaryFile, document.baseURI));
+        console.warn(`zel: the reader could not start: ${e.message}`);
+      });
+    return {};
+  };
+}
+
 // A wasm that fails to load or start is named on the page
 // (index.html's zelPage), with what the server answered for it. (No `?.`
 // in this file: emscripten's JavaScript optimizer does not read it.)
+let readerRuns = false;
 Module.onAbort = () => {
-  const starting = document.getElementById('first');  // the reader has not drawn yet
-  if (starting && typeof wasmBinaryFile === 'string' && window.zelPage) {
+  if (!readerRuns && typeof wasmBinaryFile === 'string' && window.zelPage) {
     zelPage.failed(new URL(wasmBinaryFile, document.baseURI));
   }
 };
 
 Module.zel = (() => {
-  let term = null;
   const typed = [];        // Uint8Arrays of keys not read yet, oldest first
   let wake = null;         // ends the read that waits for keys
-  let writing = 0;         // frames handed to the emulator and not yet parsed
   let waiting = false;     // a read waits without time limit
+  let editing = false;     // the reader reads a line (a page break)
   const encoder = new TextEncoder();
   const $ = (id) => document.getElementById(id);
 
-  // The reader has taken everything and waits for a key: what tests and the
-  // benchmark wait for (Module.zelSettled, when given, hears of it).
-  const settled = () => waiting && writing === 0 && typed.length === 0;
+  // The reader has taken everything and waits for a key, with its frame in
+  // the grid: what tests and the benchmark wait for (Module.zelSettled,
+  // when given, hears of it).
+  const settled = () => waiting && typed.length === 0;
   const tell = () => {
-    if (!settled()) return;
-    if (firstScreen) firstScreenDrawn();
-    if (Module.zelSettled) Module.zelSettled();
+    if (settled() && Module.zelSettled) Module.zelSettled();
   };
-
-  // The page shows the first title screen until the reader has drawn its
-  // own: it goes in the animation frame that draws the terminal's (the
-  // emulator draws in a frame asked for before this one).
-  let firstScreen = true;
-  function firstScreenDrawn() {
-    firstScreen = false;
-    requestAnimationFrame(() => {
-      if ($('first')) $('first').remove();
-      $('loading').hidden = true;
-    });
-  }
 
   function type(bytes) {
     typed.push(bytes);
     if (wake) wake();
   }
+  const typeText = (text) => type(encoder.encode(text));
 
   // Moves up to `size` typed bytes into the reader's buffer.
   function take(buffer, size) {
@@ -72,10 +74,174 @@ Module.zel = (() => {
     return n;
   }
 
+  // The grid: one element a cell, in the classes of the first screen's runs
+  // (index.html, tools/zel_picture --page), so that the page's style draws
+  // them alike. Blocks and shades are drawn by the style and have no text.
+  const kDrawn = new Set([0x2580, 0x2584, 0x2588, 0x258c, 0x2590, 0x2591, 0x2592, 0x2593]);
+  let unicode = [];        // code page 437 to Unicode, from the reader
+  let columns = 80, rows = 25;
+  let grid = null, cells = [], cursor = null;
+  let shown = null;        // the cells the grid shows, two bytes each
+  const isBlank = (glyph) => glyph === 32 || glyph === 0 || glyph === 255;
+  const textOf = (glyph) => (isBlank(glyph) || kDrawn.has(unicode[glyph].codePointAt(0)) ? '' : unicode[glyph]);
+
+  function makeGrid() {
+    grid = $('first');
+    cells = [];
+    const made = document.createDocumentFragment();
+    for (let i = 0; i < columns * rows; ++i) {
+      const cell = document.createElement('i');
+      cells.push(cell);
+      made.append(cell);
+    }
+    cursor = document.createElement('b');
+    made.append(cursor);
+    grid.replaceChildren(made);
+  }
+
+  // The reader's first frame, when no key came before it, is the first
+  // screen the page already shows (index.html's, written from the same
+  // title screen and held to it by the tests): it is kept as it is, and the grid of cells made once the
+  // page is idle after showing it, or at the next frame if that comes first.
+  let firstFrame = true;
+  function draw(screen, cursorX, cursorY) {
+    if (firstFrame && !keyCame) {  // (keys typed ahead: the first frame has answered them)
+      firstFrame = false;
+      shown = Uint8Array.from(screen);
+      const built = Uint8Array.from(screen), at = [cursorX, cursorY];
+      const make = () => { if (!grid) { shown = null; draw(built, at[0], at[1]); } };
+      // (After the frame that shows it, so that the frame comes first.)
+      const idle = () => (window.requestIdleCallback ? requestIdleCallback(make, { timeout: 1000 }) : setTimeout(make, 200));
+      requestAnimationFrame(() => setTimeout(idle, 0));
+      return;
+    }
+    if (!grid) {
+      makeGrid();
+      shown = null;
+    }
+    for (let i = 0; i < columns * rows; ++i) {
+      const glyph = screen[2 * i], attribute = screen[2 * i + 1];
+      if (shown && shown[2 * i] === glyph && shown[2 * i + 1] === attribute) continue;
+      const fg = attribute & 15, bg = (attribute >> 4) & 7;
+      const code = unicode[glyph].codePointAt(0);
+      cells[i].className = isBlank(glyph) ? `b${bg}`
+        : `f${fg} b${bg}` + (kDrawn.has(code) ? ` g${code.toString(16)}` : '');
+      cells[i].textContent = textOf(glyph);
+    }
+    shown = Uint8Array.from(screen);
+    const x = Math.min(Math.max(cursorX, 1), columns), y = Math.min(Math.max(cursorY, 1), rows);
+    cursor.className = `f${screen[2 * ((y - 1) * columns + x - 1) + 1] & 15}`;
+    cursor.style.cssText = `--x:${x};--y:${y}`;
+    marked.forEach((cell) => cell.classList.add('s'));
+  }
+
+  // Selection: by mouse (or a screen reader's or the browser's caret), as
+  // the browser selects, and by Shift+arrows from the point last clicked
+  // (else the cursor). Either is a run of cells from one to another, row
+  // by row; its cells are marked, and a copy takes their characters, each
+  // row a line, blanks at its end cut (blocks and shades are blanks there).
+  let clicked = null;       // the cell last clicked
+  let marked = [];
+  const cellAt = (node, offset, end) => {
+    if (!grid || !grid.contains(node)) return null;
+    if (node === grid) return Math.min(end ? offset - 1 : offset, columns * rows - 1);
+    const element = node.nodeType === Node.TEXT_NODE ? node.parentElement : node;
+    const i = cells.indexOf(element);
+    if (i < 0) return null;
+    if (node.nodeType !== Node.TEXT_NODE) return i;
+    return end && offset === 0 ? i - 1 : !end && offset >= node.length && node.length ? i + 1 : i;
+  };
+  // The selection as the browser holds it, as a run of cells; null when none.
+  function selectedInPage() {
+    const selection = getSelection();
+    if (!selection.rangeCount || selection.isCollapsed) return null;
+    const range = selection.getRangeAt(0);
+    const from = cellAt(range.startContainer, range.startOffset, false);
+    const to = cellAt(range.endContainer, range.endOffset, true);
+    return from === null || to === null || to < from ? null : [from, to];
+  }
+  // The selection: Shift+arrows' while they make it, else the browser's.
+  const selected = () => (caret ? caret.run : selectedInPage());
+  function mark() {
+    marked.forEach((cell) => cell.classList.remove('s'));
+    const run = selected();
+    marked = run ? cells.slice(run[0], run[1] + 1) : [];
+    marked.forEach((cell) => cell.classList.add('s'));
+  }
+  function selectedText() {
+    const run = selected();
+    if (!run || !shown) return null;
+    const lines = [];
+    for (let y = Math.floor(run[0] / columns); y <= Math.floor(run[1] / columns); ++y) {
+      let line = '';
+      for (let i = Math.max(run[0], y * columns); i <= Math.min(run[1], y * columns + columns - 1); ++i) {
+        line += textOf(shown[2 * i]) || ' ';
+      }
+      lines.push(line.trimEnd());
+    }
+    return lines.join('\n');
+  }
+  // Shift+arrows: the selection's far end a cell left or right, a row up or
+  // down. `caret`: where it began and where it now ends, before a cell each
+  // (0-2000); it goes on while the selection is the one it made.
+  let caret = null;
+  const cursorCell = () => (Number(cursor.style.getPropertyValue('--y')) - 1) * columns +
+                           Number(cursor.style.getPropertyValue('--x')) - 1;
+  function extend(key) {
+    if (!grid) return;  // (the first screen's runs, for a moment after the start)
+    if (!caret) {
+      const from = clicked !== null ? clicked : cursorCell();
+      caret = { from, to: from, run: null };
+    }
+    const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns }[key];
+    caret.to = Math.min(Math.max(caret.to + step, 0), columns * rows);
+    const a = Math.min(caret.from, caret.to), b = Math.max(caret.from, caret.to);
+    caret.run = b > a ? [a, b - 1] : null;
+    // The browser's selection follows, so that its copy (Ctrl+C, the menu's
+    // Copy) copies it; it may hold less where the cells have no text.
+    const selection = getSelection();
+    selection.removeAllRanges();
+    if (b > a) {
+      const range = document.createRange();
+      range.setStartBefore(cells[a]);
+      range.setEndAfter(cells[b - 1]);
+      selection.addRange(range);
+    }
+    mark();
+  }
+  // A click starts anew, where it is.
+  const forget = () => { caret = null; };
+  // Ctrl+C (Cmd+C) with cells selected by Shift+arrows that hold no text,
+  // which the browser would not copy: the copy made here.
+  addEventListener('keydown', (e) => {
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'c' && caret && caret.run &&
+        getSelection().isCollapsed) {
+      e.preventDefault();
+      document.execCommand('copy');
+    }
+  });
+  document.addEventListener('selectionchange', mark);
+  document.addEventListener('copy', (e) => {
+    const text = selectedText();
+    if (text === null) return;
+    e.clipboardData.setData('text/plain', text);
+    e.preventDefault();
+    // The selection goes with the copy: the next Ctrl+C is Ctrl-Break again.
+    caret = null;
+    setTimeout(() => { getSelection().removeAllRanges(); mark(); }, 0);
+  });
+
   // The reader's words for screen readers (BrowserTerminal::Say): each
   // message as it was said, until the reader waits for a key; then they go
-  // to the live region together, in place of what it said before.
+  // to the live region together, in place of what it said before; the
+  // region is also the grid's description (what a screen reader says, with
+  // the keys, when the grid gets the focus). A live region filled
+  // while the page loads is not heard (a screen reader takes the page in
+  // first): the title screen on arrival is heard from the focused grid's
+  // name and description, and said again in the live region once the page
+  // has settled, unless a key has come first.
   let unheard = [];
+  let heardOnce = false, keyCame = false;
   const utf8 = new TextDecoder();
   const words = {
     say(how) {  // 0: in place of everything unheard, 1: of the last message, 2: after it
@@ -84,150 +250,106 @@ Module.zel = (() => {
     },
     sayText(bytes) { unheard[unheard.length - 1] += utf8.decode(bytes); },
     hear() {
-      $('words').textContent = unheard.join('\n');
+      const text = unheard.join('\n');
       unheard = [];
+      const region = $('words');
+      region.textContent = text;
+      if (heardOnce) return;
+      heardOnce = true;
+      // Said again, emptied first so that it is a change.
+      const again = () => setTimeout(() => {
+        if (keyCame) return;
+        region.textContent = '';
+        requestAnimationFrame(() => { if (!keyCame) region.textContent = text; });
+      }, 1500);
+      if (document.readyState === 'complete') again(); else addEventListener('load', again, { once: true });
     },
   };
 
-  // Ctrl+C (Cmd+C) with text selected in the grid copies it and is no key
-  // of the reader's; without a selection it is the reader's Ctrl-Break.
-  // The selection goes once: the next Ctrl+C breaks again.
-  function copyKey(e) {
-    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== 'c' || !term.hasSelection()) return true;
-    if (e.type === 'keydown') {
-      const text = term.getSelection();
-      if (navigator.clipboard) {
-        e.preventDefault();
-        navigator.clipboard.writeText(text).catch(() => {});
-        term.clearSelection();
-      } else {
-        // Without the clipboard's interface (a page not served securely) the
-        // browser's own copy runs, and the emulator hands it the selection.
-        setTimeout(() => term.clearSelection(), 0);
-      }
+  // Ctrl+V, Shift+Insert, Cmd+V at a page break: the pasted text up to its
+  // first line break goes to the line, as typed; it never turns the page.
+  function paste(e) {
+    if (!e.clipboardData) return;
+    e.preventDefault();
+    if (!editing) return;
+    const line = e.clipboardData.getData('text/plain').split(/[\r\n]/)[0].replace(/[\x00-\x1f\x7f]/g, '');
+    if (line) { keyCame = true; typeText(line); }
+  }
+
+  // The service worker that keeps the site for offline reading (sw.js),
+  // once the page has loaded; a publisher turns it off in index.html
+  // (<meta name="zel-offline" content="off">), which also drops a worker
+  // that a visit before installed.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    const setting = document.querySelector('meta[name="zel-offline"]');
+    if (setting && setting.content === 'off') {
+      navigator.serviceWorker.getRegistrations().then((all) => all.forEach((r) => r.unregister()), () => {});
+    } else {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.info(`zel: no offline copy (${e.message})`));
     }
-    return false;
-  }
-
-  // A first guess at the font that fits, from the font's proportions, so
-  // that the emulator seldom has to measure its cells again.
-  function guessFontSize(fontFamily, columns, rows) {
-    const room = $('screen').getBoundingClientRect();
-    const canvas = document.createElement('canvas').getContext('2d');
-    canvas.font = `100px ${fontFamily}`;
-    const m = canvas.measureText('W');
-    const width = m.width / 100, height = (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) / 100;
-    return Math.max(4, Math.floor(Math.min(room.width / (columns * width), room.height / (rows * height)) * 2) / 2);
-  }
-
-  // The largest font at which the whole grid fits the room the page leaves
-  // for it; the emulator measures its cells in whole device pixels.
-  function fit() {
-    const screen = term.element.querySelector('.xterm-screen');
-    const room = $('screen').getBoundingClientRect();
-    const fits = () => screen.offsetWidth <= room.width && screen.offsetHeight <= room.height;
-    let size = Math.max(4, Math.floor(term.options.fontSize *
-        Math.min(room.width / screen.offsetWidth, room.height / screen.offsetHeight) * 2) / 2);
-    term.options.fontSize = size;
-    while (!fits() && size > 4) term.options.fontSize = size -= 0.5;
-  }
-
-  // The terminal, opened in the page. The WebGL renderer draws the block
-  // glyphs as exact rectangles, so they join. It is loaded once the
-  // terminal is open, where it starts at once and so throws here where it
-  // cannot start (no WebGL2: a browser without a GPU or software GL; loaded
-  // before, it would throw from within the emulator's event, past any
-  // catch). Then the emulator's own DOM renderer stays, which draws the
-  // blocks from the font, with seams between them as a terminal with that
-  // font shows them.
-  function openTerminal(options) {
-    const opened = new Terminal(options);
-    opened.open($('screen'));
-    const webgl = new WebglAddon.WebglAddon();
-    try {
-      opened.loadAddon(webgl);
-      webgl.onContextLoss(() => webgl.dispose());
-    } catch (e) {
-      webgl.dispose();
-      console.info(`zel: no WebGL2 here (${e.message}): the terminal draws its block glyphs from the font`);
-    }
-    return opened;
-  }
-
-  // The WebGL renderer sizes its canvas by the device pixels the browser
-  // reports for it (ResizeObserver's device-pixel-content-box), and draws at
-  // devicePixelRatio's scale. Under a browser's device emulation (DevTools'
-  // device mode, a test's deviceScaleFactor) the two disagree: the report
-  // is in the real screen's pixels, and the canvas showed a magnified part of
-  // the grid. Where they disagree, the renderer does not get that report and
-  // sizes its canvas by devicePixelRatio, as in a browser without it.
-  function keepDevicePixelsTrue() {
-    const Native = window.ResizeObserver;
-    window.ResizeObserver = class extends Native {
-      constructor(callback) {
-        super((entries, observer) => callback(entries.map((e) => {
-          const device = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
-          const css = e.contentBoxSize && e.contentBoxSize[0];
-          if (!device || !css || Math.abs(device.inlineSize - css.inlineSize * devicePixelRatio) <= 2) return e;
-          return { target: e.target, contentRect: e.contentRect, contentBoxSize: e.contentBoxSize,
-                   borderBoxSize: e.borderBoxSize };
-        }), observer));
-      }
-    };
   }
 
   return {
-    open(palette, columns, rows) {
-      keepDevicePixelsTrue();
-      const hex = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
-      const names = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
-      const theme = { background: hex(palette[0]), foreground: hex(palette[7]), cursor: hex(palette[7]),
-                      cursorAccent: hex(palette[0]) };
-      names.forEach((name, i) => {
-        theme[name] = hex(palette[i]);
-        theme['bright' + name[0].toUpperCase() + name.slice(1)] = hex(palette[8 + i]);
+    open(palette, glyphs, width, height) {
+      readerRuns = true;
+      if (document.readyState === 'complete') keepOffline(); else addEventListener('load', keepOffline, { once: true });
+      unicode = [...glyphs];
+      columns = width;
+      rows = height;
+      // The palette, where the first screen's differs (a change styles the
+      // whole grid again).
+      palette.forEach((rgb, i) => {
+        const color = '#' + rgb.toString(16).padStart(6, '0').toUpperCase();
+        if ($('first').style.getPropertyValue(`--c${i}`) !== color) $('first').style.setProperty(`--c${i}`, color);
       });
-      const fontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
-      // No screen-reader mode of the emulator's own: a screen reader hears the
-      // reader's words in the live region (words above), not the rows.
-      const options = {
-        cols: columns, rows, theme, scrollback: 0, customGlyphs: true,
-        fontFamily, fontSize: guessFontSize(fontFamily, columns, rows),
-        cursorStyle: 'underline', cursorInactiveStyle: 'underline', cursorBlink: true,
-        allowTransparency: false, drawBoldTextInBrightColors: false,
-      };
-      term = openTerminal(options);
-      term.attachCustomKeyEventHandler(copyKey);
-      // A mouse selection is also put in the emulator's input field (the
-      // system's selection, on Linux), where a screen reader would read it as
-      // typed: it goes with the selection.
-      term.onSelectionChange(() => { if (!term.hasSelection()) term.textarea.value = ''; });
-      term.onData((data) => type(encoder.encode(data)));
-      term.onBinary((data) => type(Uint8Array.from(data, (c) => c.charCodeAt(0))));
-      // Whatever changes the room (the window, the keys' row, the line that
-      // says the reader has ended) fits the grid again.
-      new ResizeObserver(fit).observe($('screen'));
-      $('again').addEventListener('click', () => { type(encoder.encode('\r')); term.focus(); });
-      document.addEventListener('click', () => term.focus());
-      term.focus();
-      // The keys pressed before the reader ran come first, and any key
-      // pressed outside the terminal goes to it too.
-      if (window.zelPage) zelPage.start((bytes) => type(encoder.encode(bytes)), () => term.focus());
+      $('loading').hidden = true;
+      $('screen').addEventListener('mousedown', (e) => {
+        const i = cellAt(e.target, 0, false);
+        if (i !== null) clicked = i;
+        forget();
+      });
+      $('screen').addEventListener('paste', paste);
+      // A phone's keyboard: a tap on the grid gives the focus to a field
+      // out of sight, which opens it; what it types goes to the reader as
+      // typed (its keys that come as keys, Enter, Backspace, by the page's
+      // rule), and the field stays empty.
+      const field = $('typing');
+      let touched = false;  // (the click after a tap, once the tap has focused the grid)
+      $('screen').addEventListener('pointerdown', (e) => { touched = e.pointerType === 'touch'; });
+      $('screen').addEventListener('click', () => { if (touched) field.focus(); });
+      field.addEventListener('beforeinput', (e) => {
+        e.preventDefault();
+        const bytes = e.inputType === 'insertText' || e.inputType === 'insertCompositionText' ? e.data
+          : e.inputType === 'deleteContentBackward' ? '\x7f'
+          : e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph' ? '\r' : null;
+        if (bytes) { keyCame = true; typeText(bytes); }
+      });
+      field.addEventListener('paste', paste);
+      $('again').addEventListener('click', () => typeText('\r'));
+      // The keys pressed before the reader ran come first; from now on the
+      // page's keys go to the reader by the page's one rule (zelPage.keyBytes).
+      if (window.zelPage) {
+        zelPage.start((bytes) => { keyCame = true; typeText(bytes); }, {
+          editing: () => editing,
+          selected: () => selected() !== null,
+          extend,
+        });
+      }
     },
     // An on-screen key: a tap sends its bytes as the keyboard would, and
-    // leaves the keyboard's focus in the terminal.
+    // leaves the focus where it was (a tap does not take it; Enter or Space
+    // on the key, its own, keeps it on the key).
     addKey(label, bytes) {
       const key = document.createElement('button');
       key.type = 'button';
       key.textContent = label;
+      if (bytes === '\x03') key.className = 'apart';
       key.addEventListener('pointerdown', (e) => e.preventDefault());
-      key.addEventListener('click', () => { type(encoder.encode(bytes)); term.focus(); });
+      key.addEventListener('click', () => { keyCame = true; typeText(bytes); });
       $('keys').append(key);
     },
-    write(bytes) {
-      ++writing;
-      term.write(bytes, () => { --writing; tell(); });
-    },
+    draw,
     async read(buffer, size, timeout) {
       if (!typed.length && timeout !== 0) {
         waiting = timeout < 0;
@@ -241,15 +363,19 @@ Module.zel = (() => {
       }
       return take(buffer, size);
     },
+    editing(on) { editing = on; },
     ended(status, ended) {
-      $('ended').hidden = !ended;
+      const line = $('ended');
+      // The focus on the button that goes goes to the grid.
+      if (!ended && line.contains(document.activeElement)) $('screen').focus();
+      line.hidden = !ended;
       $('screen').dataset.status = ended ? status : '';
-      term.focus();
     },
     say: words.say,
     sayText: words.sayText,
     hear: words.hear,
     settled,
-    term: () => term,
+    // What the grid shows, for tests: the cells, two bytes each, and the cursor.
+    shown: () => shown,
   };
 })();

@@ -19,7 +19,7 @@
 //
 // A file whose contents change gets a new name, so a browser or proxy may
 // keep each of them for ever: only index.html, which names them, must be
-// asked for again.
+// asked for again (and sw.js, the service worker, which lists them).
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import {
@@ -29,6 +29,7 @@ import {
 import { basename, extname, join } from 'node:path';
 
 const kPage = 'index.html';
+const kWorker = 'sw.js';  // the service worker, at a name of its own: browsers ask for it again
 const kExport = 'issue';  // the folder of the issue's export
 const kText = new Set(['.html', '.js', '.css', '.svg']);
 const kHashLength = 10;
@@ -87,7 +88,7 @@ function buildSite(built, site, source) {
   // Name a file once every file it names has its name, so that its hash
   // covers the names it holds (a new zel.wasm gives a new zel.js too).
   const names = new Map();
-  const pending = new Set([...contents.keys()].filter((name) => name !== kPage));
+  const pending = new Set([...contents.keys()].filter((name) => name !== kPage && name !== kWorker));
   const resolve = (text) => [...names].reduce((t, [from, to]) => rename(t, from, to), text);
   while (pending.size) {
     const ready = [...pending].filter((name) => {
@@ -105,6 +106,20 @@ function buildSite(built, site, source) {
   }
   contents.set(kPage, resolve(contents.get(kPage)));
   names.set(kPage, kPage);
+  // The worker keeps the release: the page (as its folder), every file
+  // named by its contents, the issue's files and their page. Its release
+  // is the hash of them all, so that any change makes a new worker.
+  if (contents.has(kWorker)) {
+    const issue = existsSync(join(built, kExport)) ? readdirSync(join(built, kExport)).sort() : [];
+    const kept = ['./', ...[...names.values()].filter((n) => n !== kPage).sort(), ...(issue.length ? [`${kExport}/`] : []),
+                  ...issue.map((n) => `${kExport}/${n}`)];
+    const release = createHash('sha256');
+    for (const name of [...contents.keys()].sort()) if (name !== kWorker) release.update(name).update(contents.get(name));
+    for (const name of issue) release.update(name).update(readFileSync(join(built, kExport, name)));
+    contents.set(kWorker, contents.get(kWorker).replace("'(release)'", `'${release.digest('hex').slice(0, kHashLength)}'`)
+      .replace("['(files)']", JSON.stringify(kept)));
+    names.set(kWorker, kWorker);
+  }
 
   rmSync(site, { recursive: true, force: true });
   mkdirSync(site, { recursive: true });
@@ -135,23 +150,43 @@ function copyExport(from, to, brotli) {
   mkdirSync(to);
   const files = readdirSync(from).sort();
   for (const name of files) copyFileSync(join(from, name), join(to, name));
+  // In the issue's reading order: the title screen, the articles as the
+  // menu has them, each page in turn; then the text files, the whole issue
+  // first.
+  const kArticles = ['title', 'news', 'internet', 'callback'];
+  const order = (name) => {
+    const [, stem, page] = /^([a-z]+)(?:-(\d+))?\./.exec(name) || [null, name, 0];
+    const article = kArticles.indexOf(stem);
+    return [name === 'issue.txt' ? -1 : article < 0 ? kArticles.length : article, Number(page || 0)];
+  };
+  const byOrder = (a, b) => {
+    const [x, y] = [order(a), order(b)];
+    return x[0] - y[0] || x[1] - y[1] || a.localeCompare(b);
+  };
   const link = (name) => `<li><a href="${name}">${name}</a></li>`;
   writeFileSync(join(to, kPage), `<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="color-scheme" content="dark">
 <title>Zel issue 6: the issue as text and ANSI files</title>
+<style>
+body { margin: 0 auto; max-width: 44em; padding: 8px 16px; background: #000; color: #aaa; font: 16px/1.5 system-ui, sans-serif; }
+h1 { color: #fff; font-size: 1.4em; }
+a { color: #55ffff; display: inline-block; min-height: 24px; min-width: 24px; padding: 4px 0; }
+ul { padding-left: 1.5em; }
+</style>
 </head>
 <body>
 <h1>Zel issue 6 as files</h1>
+<p>Each screen as an ANSI file (code page 437 with colour escapes and a SAUCE record, 80x25), for ANSI viewers and editors, in the issue's order:</p>
+<ul>
+${files.filter((n) => n.endsWith('.ans')).sort(byOrder).map(link).join('\n')}
+</ul>
 <p>The whole issue and each article as plain text:</p>
 <ul>
-${files.filter((n) => n.endsWith('.txt')).map(link).join('\n')}
-</ul>
-<p>Each screen as an ANSI file (code page 437 with colour escapes and a SAUCE record, 80x25), for ANSI viewers and editors:</p>
-<ul>
-${files.filter((n) => n.endsWith('.ans')).map(link).join('\n')}
+${files.filter((n) => n.endsWith('.txt')).sort(byOrder).map(link).join('\n')}
 </ul>
 <p><a href="../">Back to the reader</a></p>
 </body>

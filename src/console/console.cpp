@@ -14,6 +14,9 @@ namespace {
 // the WaitSite is added: 0001:0010 and 0001:0020.
 constexpr int kWriteLocation = 0x0010;
 constexpr int kReadLocation = 0x0020;
+// How often a frame held back for a slow link looks whether the output has
+// gone (a serial line's queue, which only polling tells).
+constexpr int kQueueCheckMs = 20;
 
 int WindowWidth(const Console& c) { return c.window.x2 - c.window.x1 + 1; }
 int WindowHeight(const Console& c) { return c.window.y2 - c.window.y1 + 1; }
@@ -90,6 +93,7 @@ TerminalEvents TakeEvents(Console& c) {
   const TerminalEvents events = c.terminal.TakeEvents();
   if (events.terminate != 0) Leave(c, ProgramExit{128 + events.terminate, events.terminate});
   if (events.repaint) Invalidate(c.renderer);
+  if (events.forgotten_row != 0) ForgetRows(c.renderer, events.forgotten_row, events.forgotten_row);
   if (events.interrupt) Queue(c, kBreakEntry);
   return events;
 }
@@ -121,6 +125,21 @@ void Decode(Console& c, const char* bytes, int n) {
 // counts the time that passed toward the Esc, also when a signal cut it
 // short, so that a storm of them cannot hold the Esc back.
 int WaitForInput(Console& c, WaitSite site, char* bytes) {
+  // On a slow link the frame waits while output is still on its way, and
+  // keys that come meanwhile supersede it: only the newest screen is sent.
+  while (c.terminal.OutputQueued()) {
+    const int timeout = c.decoder.EscPending() ? std::min(c.decoder.MsUntilEsc(), kQueueCheckMs) : kQueueCheckMs;
+    const long long start = c.terminal.MonotonicMs();
+    const int n = c.terminal.Read(bytes, kReadChunk, timeout);
+    if (n != 0) return n;
+    TakeEvents(c);
+    if (c.decoder.EscPending()) {
+      const long long waited = std::clamp(c.terminal.MonotonicMs() - start, 0LL, static_cast<long long>(timeout));
+      KeyEntry out[KeyDecoder::kMaxEntries];
+      QueueAll(c, out, c.decoder.Tick(static_cast<int>(waited), out));
+    }
+    if (c.keys.count > 0) return 0;
+  }
   Present(c, site);
   const int timeout = c.decoder.EscPending() ? c.decoder.MsUntilEsc() : -1;
   const long long start = c.terminal.MonotonicMs();

@@ -23,6 +23,7 @@ constexpr bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 // start (< = > ?) or an intermediate before its final byte.
 constexpr bool IsForeign(std::uint8_t b) { return (b >= 0x3C && b <= 0x3F) || (b >= 0x20 && b <= 0x2F); }
 constexpr bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+constexpr std::uint8_t kCsi8 = 0x9B, kSs38 = 0x8F;
 constexpr bool IsContinuation(std::uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 constexpr bool IsTwoByteLead(std::uint8_t b) { return b >= 0xC2 && b <= 0xDF; }
 // The introducers of string sequences after Esc: OSC, DCS, SOS, APC, PM.
@@ -127,6 +128,13 @@ int FeedGround(KeyDecoder& d, std::uint8_t byte, KeyEntry* out) {
     return 0;
   }
   if (byte < 0x80) return PlainByte(byte, out);
+  // The 8-bit CSI and SS3 of a terminal that sends them (after S8C1T): no
+  // UTF-8 character starts with either.
+  if (byte == kCsi8 || byte == kSs38) {
+    d.alt = d.split = false;
+    StartSequence(d, byte == kCsi8 ? KeyDecoder::State::Csi : KeyDecoder::State::Ss3);
+    return 0;
+  }
   StartUtf8(d, byte, false);
   return 0;
 }
@@ -416,14 +424,15 @@ int KeyDecoder::Feed(std::uint8_t byte, KeyEntry* out) {
   return FeedState(*this, byte, out);
 }
 
-int KeyDecoder::EndOfRead(KeyEntry* out) {
+int KeyDecoder::EndOfRead([[maybe_unused]] KeyEntry* out) {
   if (state == State::Esc && !alt) split = true;  // what comes next was typed after the Esc
-  if (state == State::StringStart) return IntroducerAsKey(*this, out);
   return 0;
 }
 
 bool KeyDecoder::EscPending() const {
-  if (state == State::Esc) return true;
+  // Esc and a string's introducer at a read's end ("Esc ]" of Alt-], or of
+  // a terminal's reply cut there) wait as a lone Esc does.
+  if (state == State::Esc || state == State::StringStart) return true;
   return (state == State::Csi || state == State::Ss3) && param_count == 0 && !foreign;
 }
 
@@ -432,6 +441,7 @@ int KeyDecoder::Tick(int elapsed_ms, KeyEntry* out) {
   esc_ms += std::clamp(elapsed_ms, 0, kEscTimeoutMs);
   if (esc_ms < kEscTimeoutMs) return 0;
   const State was = state;
+  if (was == State::StringStart) return IntroducerAsKey(*this, out);
   state = State::Ground;
   if (was == State::Esc) return alt ? Extended(kScanAltEsc, out) : Character(kEsc, out);
   // "Esc [" or "Esc O" and nothing more: Alt with that key, or Esc and the key.

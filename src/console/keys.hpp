@@ -38,7 +38,6 @@ enum Scan : std::uint8_t {
   kScanShiftTab = 15,
   kScanAltQ = 16,  // Alt-Q W E R T Y U I O P: 16-25
   kScanAltLeftBracket = 26,
-  kScanAltRightBracket = 27,
   kScanAltEnter = 28,
   kScanAltA = 30,  // Alt-A S D F G H J K L: 30-38
   kScanAltSemicolon = 39,
@@ -96,6 +95,9 @@ enum Scan : std::uint8_t {
   kScanAltIns = 162,
   kScanAltDel = 163,
   kScanAltTab = 165,
+  // Alt-]: not the PC's 27, which a reader of one code at a time (the
+  // menu) takes for Esc, but a code of its own past the PC's.
+  kScanAltRightBracket = 166,
 };
 
 // A scan code read on its own is also a character: a reader that looks at

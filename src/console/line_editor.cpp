@@ -74,9 +74,20 @@ void SayLine(Console& c) {
   c.terminal.Say(Spoken::Line, parts);
 }
 
+// Tells the terminal that a line is being read, for as long as it is: also
+// when Ctrl-Break or a failure ends the program in the middle.
+struct EditingLine {
+  explicit EditingLine(Terminal& told) : terminal(told) { terminal.EditingLine(true); }
+  ~EditingLine() { terminal.EditingLine(false); }
+  EditingLine(const EditingLine&) = delete;
+  EditingLine& operator=(const EditingLine&) = delete;
+  Terminal& terminal;
+};
+
 }  // namespace
 
 void ReadLine(Console& c) {
+  const EditingLine editing(c.terminal);
   LineBuffer& line = c.line;
   line.length = 0;
   const LineStart start{c.cursor_x, c.cursor_y, c.scrolls};

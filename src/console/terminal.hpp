@@ -19,6 +19,7 @@ struct TerminalEvents {
   bool interrupt = false;  // Ctrl-Break from outside (SIGINT)
   bool repaint = false;    // the terminal's contents or size may have changed
   int terminate = 0;       // a signal that ends the program, 0 if none
+  int forgotten_row = 0;   // a row (1-25) something else wrote on, to draw again; 0 if none
 };
 
 // What a change of the screen was, for a terminal that also tells it in
@@ -47,6 +48,11 @@ struct Terminal {
   // continue returns as an event (a repaint).
   virtual int Read(char* buffer, int size, int timeout_ms) = 0;
   virtual TerminalEvents TakeEvents() = 0;
+  // Whether what was written is still on its way to the screen (a slow
+  // link's queue): a frame written now would queue behind it, and the keys
+  // that come meanwhile could make it stale. A terminal that cannot tell
+  // says no.
+  virtual bool OutputQueued() { return false; }
   // Milliseconds on a clock that never goes back: how long a wait took,
   // also one that an event cut short.
   virtual long long MonotonicMs() = 0;
@@ -57,6 +63,10 @@ struct Terminal {
     static_cast<void>(what);
     static_cast<void>(parts);
   }
+  // The line editor starts (true) or stops (false) reading a line: for a
+  // terminal that hands the keys it has no use for elsewhere (a web page's
+  // Ctrl+F to the browser's find, but at a page break to the line editor).
+  virtual void EditingLine(bool editing) { static_cast<void>(editing); }
 };
 
 }  // namespace zel

@@ -2,13 +2,11 @@
 
 #include <emscripten.h>
 
-#include <array>
 #include <cstdint>
 
+#include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "console/renderer.hpp"
 #include "console/vga_palette.hpp"
-#include "terminal/terminal_modes.hpp"
 
 namespace zel {
 namespace {
@@ -24,17 +22,8 @@ constexpr ScreenKey kScreenKeys[] = {
     {"Esc", "\x1b"},    {"Backspace", "\x7f"}, {"Ctrl-Break", "\x03"},
 };
 
-// The terminal emulator's 16 colors in ANSI order (its theme's order): the
-// PC color each ANSI number stands for in the renderer's frames.
-constexpr std::array<std::uint32_t, 16> AnsiPalette() {
-  std::array<std::uint32_t, 16> palette{};
-  for (int ansi = 0; ansi < 16; ++ansi) {
-    const int pc = AnsiColor(ansi & 7) | (ansi & 8);
-    palette[static_cast<std::size_t>(ansi)] = kVgaPalette[static_cast<std::size_t>(pc)];
-  }
-  return palette;
-}
-constexpr std::array<std::uint32_t, 16> kAnsiPalette = AnsiPalette();
+// A cell is two bytes, glyph then attribute, as the page reads them.
+static_assert(sizeof(Cell) == 2 && sizeof(Screen) == 2 * kScreenWidth * kScreenHeight);
 
 // What the page says when the reader has ended, beside its button.
 constexpr std::string_view kEndedWords[] = {"The reader has ended. ",
@@ -46,14 +35,15 @@ enum Heard : int { kReplaceAll = 0, kReplaceLast = 1, kAppend = 2 };
 // The page's side (web/glue.js): each call hands over to Module.zel.
 // The bodies are JavaScript, which clang-format would garble.
 // clang-format off
-EM_JS(void, JsOpen, (const std::uint32_t* palette, int columns, int rows), {
-  Module.zel.open(Array.from(HEAPU32.subarray(palette >> 2, (palette >> 2) + 16)), columns, rows);
+EM_JS(void, JsOpen, (const std::uint32_t* palette, const char32_t* glyphs, int columns, int rows), {
+  Module.zel.open(Array.from(HEAPU32.subarray(palette >> 2, (palette >> 2) + 16)),
+                  String.fromCodePoint(...HEAPU32.subarray(glyphs >> 2, (glyphs >> 2) + 256)), columns, rows);
 });
 EM_JS(void, JsAddKey, (const char* label, const char* bytes), {
   Module.zel.addKey(UTF8ToString(label), UTF8ToString(bytes));
 });
-EM_JS(void, JsWrite, (const char* bytes, int size), {
-  Module.zel.write(HEAPU8.slice(bytes, bytes + size));
+EM_JS(void, JsDraw, (const std::uint8_t* cells, int cursor_x, int cursor_y), {
+  Module.zel.draw(HEAPU8.subarray(cells, cells + 4000), cursor_x, cursor_y);
 });
 EM_ASYNC_JS(int, JsRead, (char* buffer, int size, int timeout_ms), {
   return await Module.zel.read(buffer, size, timeout_ms);
@@ -67,6 +57,9 @@ EM_JS(void, JsSayText, (const char* text, int size), {
 EM_JS(void, JsHear, (), {
   Module.zel.hear();
 });
+EM_JS(void, JsEditing, (int editing), {
+  Module.zel.editing(editing !== 0);
+});
 EM_JS(void, JsEnded, (int status, int ended), {
   Module.zel.ended(status, ended !== 0);
 });
@@ -75,13 +68,13 @@ EM_JS(void, JsEnded, (int status, int ended), {
 }  // namespace
 
 void BrowserTerminal::Open() {
-  JsOpen(kAnsiPalette.data(), kScreenWidth, kScreenHeight);
+  JsOpen(kVgaPalette.data(), kCp437ToUnicode.data(), kScreenWidth, kScreenHeight);
   for (const ScreenKey& key : kScreenKeys) JsAddKey(key.label, key.bytes);
-  Write(kRendererModes);
 }
 
+void BrowserTerminal::Show(const Console& console) { console_ = &console; }
+
 void BrowserTerminal::AwaitRestart(int status) {
-  Write(kModesGivenBack);
   JsEnded(status, 1);
   Say(Spoken::Ended, kEndedWords);
   char bytes[64];
@@ -91,13 +84,18 @@ void BrowserTerminal::AwaitRestart(int status) {
   }
   // Whatever followed the Enter in its read is dropped with it.
   JsEnded(status, 0);
-  Write(kRendererModes);
 }
 
+// The renderer writes a frame when the console's cells or its cursor have
+// changed: the page draws the console's cells themselves, and the bytes,
+// a terminal's, are not needed.
 bool BrowserTerminal::Write(std::string_view bytes) {
-  JsWrite(bytes.data(), static_cast<int>(bytes.size()));
+  static_cast<void>(bytes);
+  if (console_ != nullptr) JsDraw(&console_->cells[0][0].glyph, console_->cursor_x, console_->cursor_y);
   return true;
 }
+
+void BrowserTerminal::EditingLine(bool editing) { JsEditing(editing ? 1 : 0); }
 
 int BrowserTerminal::Read(char* buffer, int size, int timeout_ms) {
   if (timeout_ms != 0 && unheard_) {  // the reader waits: what it said is what the screen now is

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <exception>
 
+#include "console/renderer.hpp"
+#include "terminal/charset_probe.hpp"
 #include "terminal/terminal_modes.hpp"
 
 namespace zel {
@@ -55,11 +57,35 @@ volatile sig_atomic_t glyph_rest_length = 0;
 // Set once zel has switched a single-byte terminal to UTF-8: the terminal's
 // own set is selected again (ESC % @) whenever the modes are given back.
 volatile sig_atomic_t charset_switched = 0;
-constexpr std::string_view kSingleByteSet = "\x1b%@";
-// Bytes read while waiting for the character set probe's answer: keys typed
-// meanwhile, handed out by Read before anything else, in the order typed.
+// The character set probe, and until when an answer that comes late is
+// still its own (0: none is awaited).
+CharsetProbe probe;
+long long answer_until = 0;
+// Set when the probe wrote on its row while zel runs: the next frame draws
+// that row again.
+bool probe_row_written = false;
+// A slow link (the probe's answer took a while): each frame is followed by
+// a status question, and until its answer comes back the frame is still on
+// its way, so the next one waits (OutputQueued) and shows the newest
+// screen. A terminal that stops answering is waited for only so long.
+constexpr int kSlowAnswerMs = 15;
+constexpr int kStatusWaitMs = 1000, kStatusWaitPerByteMs = 12;  // a link of 83 characters a second at least
+bool slow_link = false;
+int statuses_out = 0;
+long long status_until = 0;
+bool output_arrived = false;  // the last answer came: Read returns, for the frame that waited
+char frame_and_question[kFrameCapacity + kStatusQuestion.size()];
+// Bytes read while an answer of the character set probe was awaited: keys
+// typed meanwhile, handed out by Read before anything else, in the order
+// typed, and at their end what may be the start of an answer, held back
+// since `held_since` for the rest.
 char typed_ahead[256];
 std::size_t typed_ahead_length = 0;
+long long held_since = 0;
+// Where the first read held there ends, when a later one joined it (0:
+// none), so that the key decoder still sees where a read ended (Esc typed on
+// its own, then a key, is not Alt with that key).
+std::size_t read_boundary = 0;
 
 // Writes every byte to standard output and returns how many went. A
 // terminal that takes nothing for `stall_ms` (-1: no limit) is given up on;
@@ -284,79 +310,32 @@ bool HangupSignalArrives() {
   return true;
 }
 
-// --- The character set probe ----------------------------------------------
-//
-// Whether the terminal takes UTF-8, found as terminal programs do: one
-// two-byte glyph written on a cell the first frame covers, then the cursor
-// position asked for (DSR 6). A UTF-8 terminal shows one glyph, and the
-// cursor stands on column 2; a single-byte one shows two (Latin-1's "Ã©",
-// code page 437's "├⌐"), and it stands on column 3. The glyph's second byte
-// is no C1 control in any single-byte set (0xA9), so that no terminal takes
-// it as a line feed or a string's start. The cell is on row 25, so that the
-// answer, "CSI 25 ; col R", is never a key (F3 is "CSI 1 ; mods R"): one that
-// comes after the time limit is dropped as the terminal's replies are.
-
-// The cursor saved (DECSC), the glyph at row 25, column 1, and the question.
-constexpr std::string_view kProbe =
-    "\x1b"
-    "7\x1b[25H\xc3\xa9\x1b[6n";
-// UTF-8 selected, and the question again.
-constexpr std::string_view kProbeAfterSwitch = "\x1b%G\x1b[25H\xc3\xa9\x1b[6n";
-// On a terminal that stays single-byte: the probe's two cells blank, the
-// cursor and pen back as saved (DECRC), and the single-byte set again.
-constexpr std::string_view kProbeUndone =
-    "\x1b[25H  \x1b"
-    "8\x1b%@";
-// How long a terminal has to answer: a round trip over a slow link, and
-// still short for one that never answers.
-constexpr int kProbeTimeoutMs = 400;
-
-// The column of a cursor position report on a row past the first at the
-// start of `bytes`, with its length; 0 when there is none there.
-struct Report {
-  int column = 0;
-  std::size_t length = 0;
-};
-
-Report ReadReport(std::string_view bytes) {
-  if (bytes.substr(0, 2) != "\x1b[") return {};
-  int numbers[2] = {0, 0};
-  int index = 0;
-  for (std::size_t i = 2; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c >= '0' && c <= '9' && numbers[index] < 1000) {
-      numbers[index] = numbers[index] * 10 + (c - '0');
-    } else if (c == ';' && index == 0) {
-      index = 1;
-    } else if (c == 'R' && index == 1 && numbers[0] > 1) {
-      return {numbers[1], i + 1};
-    } else {
-      return {};
-    }
-  }
-  return {};
+// Takes the first whole report out of what was read, keys around it kept
+// in order; its column, 0 if none came yet.
+int TakeTypedReport() {
+  const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length));
+  if (scan.column == 0) return 0;
+  std::memmove(typed_ahead + scan.start, typed_ahead + scan.start + scan.length,
+               typed_ahead_length - scan.start - scan.length);
+  typed_ahead_length -= scan.length;
+  return scan.column;
 }
 
-// Takes the first report out of what was read, keys around it kept in
-// order; its column, 0 if none came yet.
-int TakeReport() {
-  for (std::size_t i = 0; i < typed_ahead_length; ++i) {
-    const Report report = ReadReport(std::string_view(typed_ahead + i, typed_ahead_length - i));
-    if (report.column == 0) continue;
-    std::memmove(typed_ahead + i, typed_ahead + i + report.length, typed_ahead_length - i - report.length);
-    typed_ahead_length -= report.length;
-    return report.column;
-  }
-  return 0;
+// Reads what the terminal has into typed_ahead; false when it has failed.
+bool ReadTypedAhead() {
+  const ssize_t n = read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length);
+  if (n <= 0) return n < 0 && (errno == EINTR || errno == EAGAIN);
+  typed_ahead_length += static_cast<std::size_t>(n);
+  held_since = NowMs();
+  return true;
 }
 
-// Writes `question` and waits for the report, keeping what else is typed;
-// the cursor's column after the glyph, 0 when no answer came in time.
-int AskColumn(std::string_view question) {
-  WriteMode(question);
+// Waits for the answer to the question out, keeping what else is typed;
+// its column, 0 when none came in time.
+int AwaitColumn() {
   const long long until = NowMs() + kProbeTimeoutMs;
   for (;;) {
-    if (const int column = TakeReport()) return column;
+    if (const int column = TakeTypedReport()) return column;
     const long long left = until - NowMs();
     if (left <= 0 || got_terminate || typed_ahead_length == sizeof typed_ahead) return 0;
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
@@ -366,9 +345,7 @@ int AskColumn(std::string_view question) {
       if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return 0;
       continue;
     }
-    const ssize_t n = read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length);
-    if (n <= 0) return 0;  // a failed read is Read's to find again and report
-    typed_ahead_length += static_cast<std::size_t>(n);
+    if (!ReadTypedAhead()) return 0;  // a failed read is Read's to find again and report
   }
 }
 
@@ -380,22 +357,96 @@ bool SameTerminal() {
 
 // Makes sure the terminal shows UTF-8: a single-byte terminal is switched
 // (ESC % G) and given its own set back on every way out; one that stays
-// single-byte is refused, the probe undone. One that does not answer goes
-// on as before, since UTF-8 is selected with the other modes anyway.
-// `in_utf8`: the terminal showed UTF-8 from the start.
+// single-byte is refused, the probe undone. One that does not answer in
+// time goes on with UTF-8 selected with the other modes, and its answer is
+// awaited while zel runs. `in_utf8`: the terminal showed UTF-8 from the
+// start.
+// On the way on, the probe's last step goes out in one write with the
+// renderer's modes.
+char probe_end[kProbeStepCapacity + kRendererModes.size()];
+std::size_t probe_end_length = 0;
+
 const char* SelectUtf8(bool& in_utf8) {
-  constexpr int kOneCell = 2, kTwoCells = 3;  // the cursor's column after the glyph
   in_utf8 = false;
-  if (!SameTerminal()) return nullptr;  // the answer would go to another terminal's reader
-  const int column = AskColumn(kProbe);
-  in_utf8 = column == kOneCell;
-  if (column != kTwoCells) return nullptr;
-  charset_switched = 1;
-  if (AskColumn(kProbeAfterSwitch) != kTwoCells) return nullptr;
-  charset_switched = 0;
-  WriteMode(kProbeUndone);
-  return "zel: the terminal shows a single-byte character set, not UTF-8, and does not switch; run zel in a "
-         "UTF-8 locale (such as LANG=C.UTF-8), in GNU screen with -U, in xterm with -u8, and not under luit";
+  probe_end_length = 0;
+  probe = CharsetProbe{};
+  // The answer would go to another terminal's reader.
+  if (!SameTerminal()) {
+    probe.stage = ProbeStage::Done;
+    return nullptr;
+  }
+  char step[kProbeStepCapacity];
+  std::string_view next = kProbeAsk;
+  while (probe.stage != ProbeStage::Done) {
+    const long long asked = NowMs();
+    WriteMode(next);
+    const int column = AwaitColumn();
+    if (NowMs() - asked > kSlowAnswerMs) slow_link = true;
+    if (got_terminate) return nullptr;  // Open undoes the probe
+    if (column == 0) {
+      next = ProbeStopWaiting(probe, step);
+      answer_until = NowMs() + kLateAnswerMs;
+      break;
+    }
+    next = ProbeAnswer(probe, column, step);
+    charset_switched = probe.switched;
+  }
+  in_utf8 = probe.in_utf8;
+  if (probe.refused) {
+    WriteMode(next);
+    return kSingleByteRefusal;
+  }
+  std::memcpy(probe_end, next.data(), next.size());
+  probe_end_length = next.size();
+  return nullptr;
+}
+
+// A late answer of the probe: its next question, or the end of the wait.
+// A terminal found to stay single-byte is given back and refused here, the
+// first frame's glyphs having come out as it reads them.
+void TakeLateAnswer(int column) {
+  slow_link = true;
+  char step[kProbeStepCapacity];
+  const std::string_view next = ProbeAnswer(probe, column, step);
+  charset_switched = probe.switched;
+  if (probe.refused) {
+    WriteMode("\x1b[0m\x1b[H\x1b[2J");  // what it shows is the first frame, smeared
+    GiveBack();
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kSingleByteRefusal, std::strlen(kSingleByteRefusal));
+    [[maybe_unused]] const ssize_t m = write(STDERR_FILENO, "\n", 1);
+    _exit(1);
+  }
+  if (!next.empty()) WriteMode(next);
+  probe_row_written = true;
+  answer_until = probe.stage == ProbeStage::Done ? 0 : NowMs() + kLateAnswerMs;
+}
+
+// Takes the answers awaited (the probe's late ones, the status reports
+// after frames) out of what was read; the bytes that are keys, from the
+// start of typed_ahead. What may be an answer's start at the end is held
+// back for kAnswerRestMs since its last byte, then counts as keys.
+std::size_t AnswersTaken() {
+  for (;;) {
+    if (answer_until != 0 && NowMs() >= answer_until) answer_until = 0;
+    if (answer_until == 0 && statuses_out == 0) return typed_ahead_length;
+    const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length), answer_until != 0);
+    if (scan.column > 0 || scan.status) {
+      std::memmove(typed_ahead + scan.start, typed_ahead + scan.start + scan.length,
+                   typed_ahead_length - scan.start - scan.length);
+      typed_ahead_length -= scan.length;
+      if (read_boundary > scan.start) {  // the read ended before, inside or after the report
+        read_boundary = read_boundary >= scan.start + scan.length ? read_boundary - scan.length : scan.start;
+      }
+      if (scan.column > 0) {
+        TakeLateAnswer(scan.column);
+      } else if (statuses_out > 0 && --statuses_out == 0) {
+        output_arrived = true;
+      }
+      continue;
+    }
+    if (!scan.cut) return typed_ahead_length;
+    return NowMs() - held_since >= kAnswerRestMs ? typed_ahead_length : scan.start;
+  }
 }
 
 // Whether zel's session has a controlling terminal: /dev/tty is that
@@ -409,16 +460,16 @@ bool HasControllingTerminal() {
 // How long a terminal too small at the start may take to grow.
 constexpr int kGrowGraceMs = 300;
 
-bool TooSmall(TerminalSize s) {
-  return s.columns > 0 && s.rows > 0 && (s.columns < kScreenWidth || s.rows < kScreenHeight);
-}
+// Also 0x0: a pty not sized yet (qterminal -e zel sizes it some 30 ms after
+// the command starts).
+bool TooSmall(TerminalSize s) { return s.columns < kScreenWidth || s.rows < kScreenHeight; }
 
 // Why zel cannot run on the terminal it was given, or nullptr: standard
 // input and output must be a terminal, its session's own, of at least
 // 80x25. Reads the size. The message is a constant or lives in a static
 // buffer.
 const char* RefuseTerminal() {
-  static char message[160];
+  static char message[256];
   // sshd sets SSH_ORIGINAL_COMMAND when a client asked the account for a
   // command in place of its forced one: mosh's bootstrap (mosh-server new),
   // scp, or ssh with a command. Nobody would read the screen, and nothing
@@ -446,19 +497,23 @@ const char* RefuseTerminal() {
   }
   size = QuerySize();
   // A terminal emulator that starts zel as its command may make the pty at
-  // its default size and grow it a moment later (foot -W 80x25 zel): a
-  // small terminal has a short grace to grow before it is refused.
+  // its default size, or at none, and size it a moment later (foot -W 80x25
+  // zel, qterminal -e zel): a small terminal has a short grace to grow
+  // before it is refused.
   for (long long until = NowMs() + kGrowGraceMs; TooSmall(size) && NowMs() < until;) {
     const struct timespec step = {0, 10 * 1000 * 1000};
     nanosleep(&step, nullptr);
     size = QuerySize();
   }
   if (size.columns == 0 || size.rows == 0) {
-    return "zel: the terminal reports no size; set it with: stty rows 25 cols 80";
+    return "zel: the terminal reports no size; in a window, make it at least 80x25 (the emulator's geometry, such "
+           "as -geometry 80x25); on a serial line or a bare pty, set it with: stty rows 25 cols 80";
   }
   if (size.columns < kScreenWidth || size.rows < kScreenHeight) {
-    snprintf(message, sizeof message, "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d",
-             kScreenWidth, kScreenHeight, size.columns, size.rows);
+    snprintf(message, sizeof message,
+             "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d: make its window that "
+             "large, or start the emulator with that geometry (such as -geometry %dx%d)",
+             kScreenWidth, kScreenHeight, size.columns, size.rows, kScreenWidth, kScreenHeight);
     return message;
   }
   return nullptr;
@@ -500,13 +555,23 @@ const char* LinuxTerminal::Open() {
   }
   bool in_utf8 = false;
   const char* refusal = SelectUtf8(in_utf8);
-  if (got_terminate) EndBy(got_terminate);
-  if (refusal) {  // the modes as found, once the probe's undoing is out; nothing typed is flushed
+  if (got_terminate) {
+    if (probe.stage != ProbeStage::Done) {
+      char undo[kProbeStepCapacity];
+      WriteMode(ProbeUndo(probe, undo));
+      charset_switched = 0;
+    }
+    EndBy(got_terminate);
+  }
+  if (refusal) {           // the modes as found, once the probe's undoing is out; nothing typed is flushed
+    charset_switched = 0;  // given back with the undoing
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
     modes_changed = 0;
     return refusal;
   }
-  WriteMode(in_utf8 ? kRendererModesInUtf8 : kRendererModes);
+  const std::string_view modes = in_utf8 ? kRendererModesInUtf8 : kRendererModes;
+  std::memcpy(probe_end + probe_end_length, modes.data(), modes.size());
+  WriteMode(std::string_view(probe_end, probe_end_length + modes.size()));
   return nullptr;
 }
 
@@ -522,28 +587,66 @@ bool LinuxTerminal::Write(std::string_view bytes) {
     glyph_rest_length = 0;
     if (WriteAll(std::string_view(glyph_rest, rest), -1, true) < rest) return false;
   }
-  const std::size_t written = WriteAll(bytes, -1, true);
-  if (written == bytes.size()) return true;
-  KeepGlyphRest(bytes, written);
+  // On a slow link the frame and the question after it, in one write.
+  const bool ask = slow_link && !bytes.empty() && bytes.size() <= kFrameCapacity;
+  std::string_view out = bytes;
+  if (ask) {
+    std::memcpy(frame_and_question, bytes.data(), bytes.size());
+    std::memcpy(frame_and_question + bytes.size(), kStatusQuestion.data(), kStatusQuestion.size());
+    out = std::string_view(frame_and_question, bytes.size() + kStatusQuestion.size());
+  }
+  const std::size_t written = WriteAll(out, -1, true);
+  if (written == out.size()) {
+    if (ask) {
+      ++statuses_out;
+      status_until = NowMs() + kStatusWaitMs + static_cast<long long>(out.size()) * kStatusWaitPerByteMs;
+    }
+    return true;
+  }
+  KeepGlyphRest(out, std::min(written, bytes.size()));
   return false;
+}
+
+bool LinuxTerminal::OutputQueued() {
+  if (statuses_out > 0) {
+    if (NowMs() < status_until) return true;
+    statuses_out = 0;  // a terminal that stopped answering: no longer waited for
+  }
+  int queued = 0;  // a serial line's output queue; a pty's reads as empty
+  return ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
 int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
   const long long deadline = timeout_ms > 0 ? NowMs() + timeout_ms : 0;
-  if (typed_ahead_length > 0) {  // keys typed while the probe waited, first
-    const std::size_t n = std::min(typed_ahead_length, static_cast<std::size_t>(capacity));
-    std::memcpy(buffer, typed_ahead, n);
-    std::memmove(typed_ahead, typed_ahead + n, typed_ahead_length - n);
-    typed_ahead_length -= n;
-    return static_cast<int>(n);
-  }
   for (;;) {
+    if (probe_row_written) return 0;  // an event: the probe's row is drawn again first
+    // Keys typed while the probe waited, first; the answers awaited taken out.
+    const std::size_t keys = AnswersTaken();
+    if (output_arrived && keys == 0) {  // the frame that waited for it goes out
+      output_arrived = false;
+      return 0;
+    }
+    if (keys > 0) {
+      std::size_t n = std::min(keys, static_cast<std::size_t>(capacity));
+      if (read_boundary > 0) n = std::min(n, read_boundary);
+      read_boundary = read_boundary > n ? read_boundary - n : 0;
+      std::memcpy(buffer, typed_ahead, n);
+      std::memmove(typed_ahead, typed_ahead + n, typed_ahead_length - n);
+      typed_ahead_length -= n;
+      return static_cast<int>(n);
+    }
     if (got_stop) Suspend();
     if (EventPending()) return 0;
     int wait = timeout_ms;
     if (timeout_ms > 0) {
       const long long left = deadline - NowMs();
       wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    // What may be an answer's start waits for its rest only so long.
+    const bool holding = typed_ahead_length > 0;
+    if (holding) {
+      const int rest = static_cast<int>(std::max(0LL, held_since + kAnswerRestMs - NowMs()));
+      wait = wait < 0 ? rest : std::min(wait, rest);
     }
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     const int ready = poll(fds, 2, wait);
@@ -553,7 +656,17 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     }
     if (fds[1].revents & POLLIN) Drain(wake_pipe[0]);
     if (fds[0].revents & POLLIN) {
-      const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
+      // While an answer is awaited, what comes joins what was held.
+      const bool awaited = (answer_until != 0 || statuses_out > 0) && typed_ahead_length < sizeof typed_ahead;
+      const ssize_t n =
+          awaited ? read(STDIN_FILENO, typed_ahead + typed_ahead_length, sizeof typed_ahead - typed_ahead_length)
+                  : read(STDIN_FILENO, buffer, static_cast<std::size_t>(capacity));
+      if (n > 0 && awaited) {
+        if (typed_ahead_length > 0 && read_boundary == 0) read_boundary = typed_ahead_length;
+        typed_ahead_length += static_cast<std::size_t>(n);
+        held_since = NowMs();
+        continue;
+      }
       if (n > 0) return static_cast<int>(n);
       if (n == 0 || errno == EIO) return HangupSignalArrives() ? 0 : -1;  // hung up
       if (errno != EINTR && errno != EAGAIN) return -1;
@@ -561,7 +674,10 @@ int LinuxTerminal::Read(char* buffer, int capacity, int timeout_ms) {
     }
     if (fds[0].revents & POLLHUP) return HangupSignalArrives() ? 0 : -1;
     if (fds[0].revents & (POLLERR | POLLNVAL)) return -1;
-    if (ready == 0) return 0;  // the time ran out
+    if (ready == 0) {
+      if (holding && NowMs() - held_since >= kAnswerRestMs) continue;  // held bytes are keys now
+      return 0;                                                        // the time ran out
+    }
   }
 }
 
@@ -585,6 +701,10 @@ TerminalEvents LinuxTerminal::TakeEvents() {
   if (got_resize) {
     got_resize = 0;
     events.repaint = true;
+  }
+  if (probe_row_written) {
+    probe_row_written = false;
+    events.forgotten_row = kScreenHeight;
   }
   if (events.repaint) size = QuerySize();
   events.terminate = got_terminate;

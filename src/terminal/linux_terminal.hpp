@@ -36,6 +36,7 @@ struct LinuxTerminal final : Terminal {
   // with the continue.
   int Read(char* buffer, int size, int timeout_ms) override;
   TerminalEvents TakeEvents() override;
+  bool OutputQueued() override;
   long long MonotonicMs() override;
 };
 

@@ -6,6 +6,8 @@
 
 namespace zel {
 
+using namespace std::string_view_literals;
+
 // The modes the renderer relies on, and line wrapping on as the shell after
 // zel expects it, set on every start and continue, since an earlier program
 // may have left any of them changed. Nothing is cleared
@@ -24,10 +26,12 @@ inline constexpr std::string_view kRendererModes =
     // sequence, as some terminals read only the first.
     "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
     "\x1b[?7h"  // autowrap on: the renderer never draws past a last-column cell, where the wrap waits
-    "\x1b%G";   // UTF-8, last (or a Linux console left in its 8-bit set shows a glyph as three)
+    // UTF-8, last (or a Linux console left in its 8-bit set shows a glyph
+    // as three), and a NUL for a terminal that eats the byte after it (mlterm)
+    "\x1b%G\0"sv;
 // The same but for UTF-8, for a terminal found to show it already.
-inline constexpr std::string_view kRendererModesInUtf8 = kRendererModes.substr(0, kRendererModes.size() - 3);
-static_assert(kRendererModes.substr(kRendererModesInUtf8.size()) == "\x1b%G");
+inline constexpr std::string_view kRendererModesInUtf8 = kRendererModes.substr(0, kRendererModes.size() - 4);
+static_assert(kRendererModes.substr(kRendererModesInUtf8.size()) == "\x1b%G\0"sv);
 // Given back on every way out: colors reset (a frame cut short may have
 // changed them), the cursor shown; cells and cursor stay as drawn. Every
 // frame already ends with the default colors, and autowrap stays on.

@@ -405,5 +405,53 @@ TEST(Present, KeysTypedAheadCostNoFrame) {
   EXPECT_EQ(fixture.terminal.writes, 0);
 }
 
+// A terminal on a slow link: what was written is on its way for the first
+// `queued_reads` reads after each frame.
+struct SlowLinkTerminal final : Terminal {
+  VirtualTerminal& inner;
+  int queued_reads;
+  int queued = 0;
+  SlowLinkTerminal(VirtualTerminal& t, int reads) : inner(t), queued_reads(reads) {}
+  TextAttribute StartAttribute() override { return inner.StartAttribute(); }
+  TerminalSize Size() override { return inner.Size(); }
+  bool Write(std::string_view bytes) override {
+    queued = queued_reads;
+    return inner.Write(bytes);
+  }
+  int Read(char* buffer, int size, int timeout_ms) override {
+    if (queued > 0) --queued;
+    return inner.Read(buffer, size, timeout_ms);
+  }
+  TerminalEvents TakeEvents() override { return inner.TakeEvents(); }
+  long long MonotonicMs() override { return inner.MonotonicMs(); }
+  bool OutputQueued() override { return queued > 0; }
+};
+
+// Keys that come while a frame is still on its way make the next frame
+// wait: one frame of the newest screen goes out once the output has gone,
+// not one a key; with nothing queued, a frame a wait.
+TEST(SlowLink, KeysWhileOutputIsQueuedGetOnlyTheNewestScreen) {
+  for (const int queued_reads : {0, 6}) {
+    SCOPED_TRACE(queued_reads);
+    VirtualTerminal vt;
+    for (const char* key : {"a", "b", "c", "d"}) {
+      vt.Type(key);
+      vt.Pause(30);  // typed 30 ms apart, while each frame takes longer to go
+    }
+    SlowLinkTerminal slow(vt, queued_reads);
+    Console c(slow);
+    for (int i = 0; i < 4; ++i) {
+      WriteText(c, std::string(1, static_cast<char>('1' + i)));
+      EXPECT_EQ(ReadKeyCode(c), 'a' + i);
+    }
+    WriteText(c, "5");
+    EXPECT_THROW(KeyWaiting(c), VirtualTerminal::InputExhausted);  // the last frame is out, then no input
+    // Unqueued, a frame before each key's wait ("12", "3", "4", "5");
+    // queued, "12" and then the newest screen once the output has gone.
+    EXPECT_EQ(vt.writes, queued_reads == 0 ? 4 : 2);
+    EXPECT_EQ(vt.output.find("345") != std::string::npos, queued_reads != 0);
+  }
+}
+
 }  // namespace
 }  // namespace zel::test

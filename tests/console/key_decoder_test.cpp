@@ -87,12 +87,10 @@ Case Alt(std::string key, KeyEntry with_alt, Keys alone) {
 Case Alt(std::string key, Scan with_alt) { return Alt(key, Ext(with_alt), Typed(key)); }
 
 // A string sequence `body` after its introducer, then a key: all of it
-// dropped but the key. Split after the introducer, it was Alt with that key.
-Case String(std::string name, char introducer, Scan with_alt, std::string body, Keys alone) {
-  return {name,
-          std::string("\x1b") + introducer + body + "z",
-          {Key('z')},
-          {{2, Cat(Cat({Ext(with_alt)}, alone), {Key('z')})}}};
+// dropped but the key, also split after the introducer, which waits for
+// the rest as a lone Esc does.
+Case String(std::string name, char introducer, std::string body) {
+  return {name, std::string("\x1b") + introducer + body + "z", {Key('z')}};
 }
 
 std::vector<Case> Cases() {
@@ -235,28 +233,21 @@ std::vector<Case> Cases() {
       {"SGR and urxvt mouse reports", "\x1b[<0;10;5M\x1b[<0;10;5m\x1b[32;10;5Mz", {Key('z')}},
 
       // String sequences.
-      String("OSC ended by BEL", ']', kScanAltRightBracket, "11;rgb:0000/0000/0000\a",
-             Typed("11;rgb:0000/0000/0000\a")),
-      String("OSC ended by ST", ']', kScanAltRightBracket, "10;rgb:ffff/ffff/ffff\x1b\\",
-             Cat(Typed("10;rgb:ffff/ffff/ffff"), {Ext(kScanAltBackslash)})),
-      String("DCS", 'P', kAltP, "1$r0m\x1b\\", Cat(Typed("1$r0m"), {Ext(kScanAltBackslash)})),
-      String("APC", '_', kScanAltMinus, "Gi=1;OK\x1b\\", Cat(Typed("Gi=1;OK"), {Ext(kScanAltBackslash)})),
-      String("PM", '^', Nth(kScanAlt1, 6), "x\x1b\\", {Key('x'), Ext(kScanAltBackslash)}),
-      String("SOS", 'X', kAltX, "x\x1b\\", {Key('x'), Ext(kScanAltBackslash)}),
-      String("over-long OSC", ']', kScanAltRightBracket, "52;c;" + long_string + "\a",
-             Typed("52;c;" + long_string + "\a")),
-      {"a sequence after Esc ends a string",
-       "\x1b]0;t\x1b[C",
-       {Ext(kScanRight)},
-       {{2, {Ext(kScanAltRightBracket), Key('0'), Key(';'), Key('t'), Ext(kScanRight)}}}},
-      {"a control byte ends an unterminated string",
-       "\x1b]0;abc\rz",
-       {Key(kEnter), Key('z')},
-       {{2, Cat({Ext(kScanAltRightBracket)}, Typed("0;abc\rz"))}}},
-      {"an unterminated string swallows text",
-       "\x1b]0;abc",
-       {},
-       {{2, Cat({Ext(kScanAltRightBracket)}, Typed("0;abc"))}}},
+      String("OSC ended by BEL", ']', "11;rgb:0000/0000/0000\a"),
+      String("OSC ended by ST", ']', "10;rgb:ffff/ffff/ffff\x1b\\"),
+      String("DCS", 'P', "1$r0m\x1b\\"),
+      String("APC", '_', "Gi=1;OK\x1b\\"),
+      String("PM", '^', "x\x1b\\"),
+      String("SOS", 'X', "x\x1b\\"),
+      String("over-long OSC", ']', "52;c;" + long_string + "\a"),
+      {"a sequence after Esc ends a string", "\x1b]0;t\x1b[C", {Ext(kScanRight)}},
+      {"a control byte ends an unterminated string", "\x1b]0;abc\rz", {Key(kEnter), Key('z')}},
+      {"an unterminated string swallows text", "\x1b]0;abc", {}},
+      {"8-bit CSI and SS3 keys, and 0x9B inside a character",
+       "\x9b"
+       "C\x8fR\xe2\x95\x9b",
+       {Ext(kScanRight), Ext(Nth(kScanF1, 3)), Key(0xBE)}},
+      {"alt ] alone waits, then is a key", "\x1b]", {Ext(kScanAltRightBracket)}, {{1, {Key(kEsc), Key(']')}}}},
       {"an introducer alone is alt with it",
        "\x1b]\r\x1b]\x03",
        {Ext(kScanAltRightBracket), Key(kEnter), Ext(kScanAltRightBracket), kBreakEntry},

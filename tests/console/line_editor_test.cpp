@@ -6,6 +6,7 @@
 // restoring echoes from there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -224,6 +225,42 @@ TEST(ReadLine, EchoWrapsAndScrollsInsideTheWindow) {
   EXPECT_EQ(RowText(fixture.console(), 25), "");
   EXPECT_EQ(RowText(fixture.console(), 3), "");  // the window scrolled, not the screen
   EXPECT_EQ(fixture.console().cursor_y, 25);
+}
+
+// The terminal hears when a line is read and when that ends, also when
+// Ctrl-Break ends the program in its middle: a web page gives the line's
+// editing keys to the reader only then.
+struct LineTerminal final : Terminal {
+  explicit LineTerminal(std::string typed) : input(std::move(typed)) {}
+  TextAttribute StartAttribute() override { return 0x07; }
+  TerminalSize Size() override { return {kScreenWidth, kScreenHeight}; }
+  bool Write(std::string_view) override { return true; }
+  int Read(char* buffer, int size, int) override {
+    const int n = std::min(size, static_cast<int>(input.size()));
+    input.copy(buffer, static_cast<std::size_t>(n));
+    input.erase(0, static_cast<std::size_t>(n));
+    return n;
+  }
+  TerminalEvents TakeEvents() override { return {}; }
+  long long MonotonicMs() override { return 0; }
+  void EditingLine(bool editing) override { told.push_back(editing); }
+  std::string input;
+  std::vector<bool> told;
+};
+
+TEST(ReadLine, TellsTheTerminalWhileItReadsALine) {
+  for (const auto& [typed, ends] : {std::pair<std::string, bool>{"ab\r", false}, {"ab\x03", true}}) {
+    LineTerminal terminal(typed);
+    Console console(terminal);
+    bool ended = false;
+    try {
+      ReadLine(console);
+    } catch (const ProgramExit&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, ends) << typed;
+    EXPECT_EQ(terminal.told, (std::vector<bool>{true, false})) << typed;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // away, a terminal resized under it, and hostile input. Whatever happens,
 // the terminal gets its modes back, and nothing but well-formed text and
 // zel's own control sequences ever reaches it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -597,15 +600,19 @@ TEST_F(Repaint, AnyOtherKeyRewritesTheBarAndCtrlLTheWholeScreen) {
   EXPECT_TRUE(z.Reach("c\r"));  // Ctrl-L was no character of the line
 }
 
-// A terminal emulator that starts zel as its command may grow its pty a
-// moment after (foot -W 80x25 zel): 80x24 at the start, 80x25 soon after.
+// A terminal emulator that starts zel as its command may size its pty a
+// moment after: 80x24 at the start (foot -W 80x25 zel), or 0x0 (qterminal
+// -e zel), 80x25 soon after.
 TEST_F(Resize, ATerminalThatGrowsJustAfterTheStartIsTaken) {
-  Zel z(zel_path, {}, PtyOptions{.cols = 80, .rows = 24});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  z.pty->Resize(80, 25);
-  EXPECT_TRUE(z.Reach(""));
-  ASSERT_TRUE(z.pty->Send("\x1b"));
-  EXPECT_EQ(z.pty->WaitExit(), 0);
+  for (const char* size : {"rows 24 cols 80", "rows 0 cols 0"}) {
+    SCOPED_TRACE(size);
+    Zel z("/bin/sh", {"-c", std::string("stty ") + size + "; exec \"$0\"", zel_path});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    z.pty->Resize(80, 25);
+    EXPECT_TRUE(z.Reach(""));
+    ASSERT_TRUE(z.pty->Send("\x1b"));
+    EXPECT_EQ(z.pty->WaitExit(), 0);
+  }
 }
 
 TEST_F(Resize, ShrunkTerminalShowsWhatFitsAndEnlargedRepaintsAll) {
@@ -831,8 +838,26 @@ TEST_F(HostileInput, TypedBreakMarkIsNoBreak) {
   ExpectBreakToLeaveTheTerminalAsFound(z, Written::kZelsOwn);
 }
 
+// Alt-] ("Esc ]" in one read, and kitty's "CSI 93 ; 3 u") is a key of its
+// own, not Esc: at the menu it draws the bar again, as every Alt key does.
+// A terminal's reply cut after its "Esc ]" is still a reply, no key.
+TEST_F(HostileInput, AltRightBracketIsAKeyAndACutReplyNone) {
+  Zel z(zel_path);
+  for (const char* alt_bracket : {"\x1b]", "\x1b[93;3u"}) {
+    ASSERT_TRUE(z.Reach(alt_bracket));
+    ASSERT_EQ(z.pty->WaitExit(300), std::nullopt) << "ended by " << (alt_bracket[1] == ']' ? "Esc ]" : "CSI 93;3u");
+  }
+  ASSERT_TRUE(z.pty->Send("\x1b]"));
+  z.typed += "\x1b]";
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  ASSERT_TRUE(z.Reach("11;rgb:0000/0000/0000\a"));
+  ASSERT_EQ(z.pty->WaitExit(300), std::nullopt);
+  EXPECT_TRUE(z.EndsOnEsc());
+}
+
 // Random bytes at the menu, none of them ending it: Ctrl-C, Enter and lone
-// Esc are left out (every Esc starts a CSI sequence). Then Enter and a typed
+// Esc are left out (every Esc starts a CSI sequence), and so is SS3 in 8
+// bits (0x8F), whose "M" is the keypad's Enter. Then Enter and a typed
 // marker: the article it opens, with the marker echoed, shows that every
 // byte was read, and read as the virtual console reads it.
 TEST_F(HostileInput, RandomMegabyteAtTheMenu) {
@@ -840,7 +865,7 @@ TEST_F(HostileInput, RandomMegabyteAtTheMenu) {
   std::string bytes;
   while (bytes.size() < (1u << 20)) {
     const char b = static_cast<char>(random() & 0xFF);
-    if (b == '\x03' || b == '\r') continue;
+    if (b == '\x03' || b == '\r' || b == '\x8f') continue;
     bytes += b;
     if (b == '\x1b') bytes += '[';
   }
@@ -906,6 +931,116 @@ TEST_F(HostileInput, EveryByteAtAPageBreak) {
   EXPECT_EQ(z.pty->Modes(), z.Before());
   EXPECT_TRUE(CleanStream(z.pty->Output()));
   Figure("bytes typed at a page break", std::to_string(bytes + 7) + " in " + std::to_string(probes.size()) + " probes");
+}
+
+// --- Exports interrupted ------------------------------------------------------
+
+namespace exports {
+
+// `zel args...` with standard output on `out` (-1: /dev/null), not waited for.
+pid_t StartZel(const std::string& zel, const std::vector<std::string>& args, int out = -1) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(out >= 0 ? out : null, STDOUT_FILENO);
+    std::vector<const char*> argv = {zel.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    execv(zel.c_str(), const_cast<char**>(argv.data()));
+    _exit(127);
+  }
+  return pid;
+}
+
+int Reap(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The hidden temporaries in `folder`.
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> found;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.front() == '.' && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") found.push_back(name);
+  }
+  closedir(dir);
+  return found;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path);
+  file << text;
+  return static_cast<bool>(file);
+}
+
+// What `zel --text` writes into a pipe that takes all at once.
+std::string Text(const std::string& zel) {
+  std::string text;
+  FILE* pipe = popen(("'" + zel + "' --text").c_str(), "r");
+  char buffer[4096];
+  for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  if (pipe) pclose(pipe);
+  return text;
+}
+
+}  // namespace exports
+
+// An export ended by a signal at any moment while it writes: SIGINT, SIGTERM
+// and SIGHUP end it by that signal with no temporary left; after SIGKILL,
+// whatever was left goes with the next export.
+TEST_F(HostileInput, AnExportInterruptedLeavesNoTemporary) {
+  const test::TempDir dir("zel-export");
+  const std::string folder = dir.path + "/issue";
+  std::mt19937 random(7);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    int interrupted = 0;
+    for (int run = 0; run < 40; ++run) {
+      const pid_t pid = exports::StartZel(zel_path, {"--export", folder});
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
+      kill(pid, sig);
+      const int status = exports::Reap(pid);
+      ASSERT_TRUE(status == 0 || status == 128 + sig) << status;
+      if (status != 0) ++interrupted;
+      if (sig != SIGKILL) {
+        EXPECT_EQ(exports::Temporaries(folder), std::vector<std::string>{});
+      }
+    }
+    EXPECT_GT(interrupted, 0);
+  }
+  // A temporary of a process that is gone, as SIGKILL leaves one, and one
+  // of a process that still runs (this test's).
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  exports::Reap(gone);
+  const std::string stale = folder + "/.news-3.ans." + std::to_string(gone) + ".tmp";
+  const std::string running = folder + "/.news-3.ans." + std::to_string(getpid()) + ".tmp";
+  ASSERT_TRUE(exports::WriteFile(stale, "cut short"));
+  ASSERT_TRUE(exports::WriteFile(running, "being written"));
+  EXPECT_EQ(exports::Reap(exports::StartZel(zel_path, {"--export", folder})), 0);
+  EXPECT_EQ(exports::Temporaries(folder), std::vector<std::string>{running.substr(folder.size() + 1)});
+}
+
+// `--text` into a pipe that is non-blocking and full (O_NONBLOCK inherited):
+// it waits for room and goes on, as the reader's own writes do.
+TEST_F(HostileInput, TextWaitsOnANonBlockingFullPipe) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096);
+  fcntl(pipe_fds[1], F_SETFL, fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
+  const pid_t pid = exports::StartZel(zel_path, {"--text"}, pipe_fds[1]);
+  close(pipe_fds[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the pipe full meanwhile
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  EXPECT_EQ(exports::Reap(pid), 0);
+  EXPECT_EQ(text, exports::Text(zel_path)) << "the whole text";
 }
 
 }  // namespace

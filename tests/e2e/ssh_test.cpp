@@ -776,11 +776,12 @@ TEST_F(Hostile, ManyHostileClientsAtOnceAndTheHostKeepsServing) {
       // Enter turns the page once every byte before it has been read.
       if (problem.empty()) problem = reader.Reach({kEnter}, 60000);
     } else if (problem.empty()) {
-      // Not Ctrl-C, Enter or a lone Esc (every Esc starts a CSI sequence),
-      // so nothing ends the reader; Enter and a typed marker at the end.
+      // Not Ctrl-C, Enter, a lone Esc (every Esc starts a CSI sequence) or
+      // an 8-bit SS3 (whose "M" is the keypad's Enter), so nothing ends the
+      // reader; Enter and a typed marker at the end.
       while (bytes.size() < (256u << 10)) {
         const char b = static_cast<char>(random() & 0xFF);
-        if (b == '\x03' || b == '\r') continue;
+        if (b == '\x03' || b == '\r' || b == '\x8f') continue;
         bytes += b;
         if (b == '\x1b') bytes += '[';
       }

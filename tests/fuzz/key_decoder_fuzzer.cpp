@@ -17,7 +17,7 @@ namespace zel::fuzz {
 namespace {
 
 // Every scan code an extended entry may carry: those of the keyboard's
-// BIOS for Ctrl-@, Shift-Tab, Alt with the main block, the function keys
+// BIOS for Ctrl-@, Shift-Tab, Alt with the main block (but Alt-]), the function keys
 // alone and with Shift, Ctrl and Alt, and the cursor block alone and with
 // Ctrl and Alt.
 bool KnownScan(std::uint8_t scan) {
@@ -43,6 +43,7 @@ bool KnownScan(std::uint8_t scan) {
       {kScanAltRight, kScanAltRight},
       {kScanAltEnd, kScanAltDel},
       {kScanAltTab, kScanAltTab},
+      {kScanAltRightBracket, kScanAltRightBracket},  // a code of its own, not the PC's 27 (Esc)
   };
   for (const Range r : kKnown) {
     if (scan >= r.first && scan <= r.last) return true;

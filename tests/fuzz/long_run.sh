@@ -17,7 +17,7 @@ build=${2:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target zel_fuzzers -j "$(nproc)"
 
-fuzzers=(key_decoder line_editor reader)
+fuzzers=(key_decoder line_editor reader charset_probe)
 pids=()
 dict=()
 [[ -f tests/fuzz/keys.dict ]] && dict=(-dict=tests/fuzz/keys.dict)

@@ -13,6 +13,8 @@
 //   ESC [ ? n l, n = 9, 1000-1003, 1005, 1006, 1015   no mouse reports
 //   ESC 7, ESC 8, ESC [ 6 n, ESC % @          the character set probe: cursor saved and
 //                                             restored, its position asked, the single-byte set
+//   NUL after ESC % G and ESC % @, ESC SP F   a byte a terminal may eat there, 7-bit controls
+//   ESC [ 5 n                                 the status asked after a frame on a slow link
 // (the last three lines home the cursor or may: after them it is unknown)
 // Anything else (a typed control byte echoed raw, a C1 code, broken UTF-8, a
 // foreign sequence) could act on the terminal, and is a fault.
@@ -124,7 +126,10 @@ class TerminalStream {
   std::size_t Escape(std::string_view s, std::size_t i) {
     std::size_t k = i + 1;
     if (k + 1 < s.size() && s[k] == '(' && s[k + 1] == 'B') return k + 2;
-    if (k + 1 < s.size() && s[k] == '%' && (s[k + 1] == 'G' || s[k + 1] == '@')) return k + 2;
+    if (k + 1 < s.size() && s[k] == '%' && (s[k + 1] == 'G' || s[k + 1] == '@')) {
+      return k + 2 < s.size() && s[k + 2] == '\0' ? k + 3 : k + 2;  // and the NUL a terminal may eat
+    }
+    if (k + 1 < s.size() && s[k] == ' ' && s[k + 1] == 'F') return k + 2;  // 7-bit controls (S7C1T)
     if (k < s.size() && s[k] == '7') return k + 1;
     if (k < s.size() && s[k] == '8') {  // the cursor back where it was saved: unknown here
       x_ = y_ = 0;
@@ -177,7 +182,9 @@ class TerminalStream {
         if (count != 1 || params[0] != 4) return Fail("a mode reset other than insert mode", i);
         return k + 1;
       case 'n':
-        if (count != 1 || params[0] != 6) return Fail("a status report other than the cursor's position", i);
+        if (count != 1 || (params[0] != 6 && params[0] != 5)) {
+          return Fail("a status report other than the cursor's position or the status", i);
+        }
         return k + 1;
       case 'H':
         if (count > 2 || (count >= 1 && params[0] < 1) || (count == 2 && params[1] < 1)) {

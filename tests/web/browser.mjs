@@ -12,7 +12,7 @@ import { gzipSync } from 'node:zlib';
 // What each of the site's files is served as.
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript',
-  '.wasm': 'application/wasm', '.svg': 'image/svg+xml',
+  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.txt': 'text/plain; charset=utf-8',
 };
 
 // Whether a path asks for the site's `file` (zel.js), under the name the
@@ -90,8 +90,11 @@ export async function launch(npm, options = {}, args = []) {
   if (!executablePath) return null;
   const { chromium } = createRequire(join(resolve(npm), 'package.json'))('playwright-core');
   const profile = mkdtempSync(join(tmpdir(), 'zel-chromium-'));
+  // No service worker but where a test asks for it (the offline copy):
+  // its copies of the site's files are asked for beside the page's own.
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath, headless: true, viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, ...options,
+    executablePath, headless: true, viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1,
+    serviceWorkers: 'block', ...options,
     args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader', ...args],
   });
@@ -119,28 +122,28 @@ export const settled = (page) => page.waitForFunction(isSettled, null, { polling
 export const endShown = () => !document.getElementById('ended').hidden &&
                               Number(document.getElementById('screen').dataset.status);
 
-// In the page: what its terminal shows: "stop <col> <row>", then 25 rows of
-// 80 cells "<code point>,<fg>,<bg>", colors as the terminal's palette
-// numbers, -1 its default, -2 any other (as web_oracle reads them).
+// In the page: what its grid shows (index.html's #first: the first title
+// screen, then the reader's, web/glue.js): "stop <col> <row>", then 25 rows
+// of 80 cells "<code point>,<fg>,<bg>", the colors PC colors as the cells'
+// classes name them, -1 none (a blank's foreground). Each element is a run
+// of --n cells (the first screen's runs; the reader's screens are a cell
+// an element): a glyph class g<hex> is a block or shade the style draws,
+// else its text is the glyph, or a blank.
 export const screenText = () => {
-  const term = Module.zel.term();
-  const buffer = term.buffer.active;
-  const color = (cell, fg) => {
-    if (fg ? cell.isFgDefault() : cell.isBgDefault()) return -1;
-    if (!(fg ? cell.isFgPalette() : cell.isBgPalette())) return -2;
-    return fg ? cell.getFgColor() : cell.getBgColor();
+  const first = document.getElementById('first');
+  const number = (element, prefix) => {
+    const name = [...element.classList].find((c) => c.startsWith(prefix) && /^\d|^[0-9a-f]+$/.test(c.slice(prefix.length)));
+    return name ? parseInt(name.slice(prefix.length), prefix === 'g' ? 16 : 10) : null;
   };
-  const rows = [`stop ${buffer.cursorX + 1} ${buffer.cursorY + 1}`];
-  for (let y = 0; y < term.rows; ++y) {
-    const line = buffer.getLine(buffer.viewportY + y);
-    const cells = [];
-    for (let x = 0; x < term.cols; ++x) {
-      const cell = line.getCell(x);
-      const chars = cell.getChars();
-      cells.push(`${chars ? chars.codePointAt(0) : 32},${color(cell, true)},${color(cell, false)}`);
-    }
-    rows.push(cells.join(' '));
+  const cells = [];
+  for (const run of first.querySelectorAll('i')) {
+    const n = Number(run.style.getPropertyValue('--n') || 1);
+    const glyph = number(run, 'g') ?? (run.textContent ? run.textContent.codePointAt(0) : 32);
+    for (let i = 0; i < n; ++i) cells.push(`${glyph},${number(run, 'f') ?? -1},${number(run, 'b')}`);
   }
+  const cursor = first.querySelector('b').style;
+  const rows = [`stop ${cursor.getPropertyValue('--x')} ${cursor.getPropertyValue('--y')}`];
+  for (let y = 0; y < 25; ++y) rows.push(cells.slice(y * 80, y * 80 + 80).join(' '));
   return rows.join('\n') + '\n';
 };
 export const readScreen = (page) => page.evaluate(screenText);
@@ -160,24 +163,33 @@ export async function openPage(context, server, fail) {
   return page;
 }
 
-// What the page's first title screen shows (index.html's #first, before the
-// scripts have run), in readScreen's form but for its colors: PC colors, as
-// its classes name them. Each element is a run of --n cells: a glyph class
-// g<hex> is a drawn block or shade, else its text is the glyph, or a blank.
-export const readFirstScreen = (page) => page.evaluate(() => {
-  const first = document.getElementById('first');
-  const number = (element, prefix) => {
-    const name = [...element.classList].find((c) => c.startsWith(prefix));
-    return name ? parseInt(name.slice(prefix.length), prefix === 'g' ? 16 : 10) : null;
-  };
-  const cells = [];
-  for (const run of first.querySelectorAll('i')) {
-    const n = Number(getComputedStyle(run).getPropertyValue('--n') || 1);
-    const glyph = number(run, 'g') ?? (run.textContent ? run.textContent.codePointAt(0) : 32);
-    for (let i = 0; i < n; ++i) cells.push(`${glyph},${number(run, 'f') ?? -1},${number(run, 'b')}`);
+// The same before the page's scripts have run.
+export const readFirstScreen = readScreen;
+
+// In the page: the rows of the grid as text, each cut after its last
+// glyph (blocks and shades as blanks): what a copy of the whole grid gives.
+export const gridRows = () => {
+  const lines = [];
+  const cells = [...document.querySelectorAll('#first i')];
+  for (let y = 0; y < 25; ++y) {
+    lines.push(cells.slice(y * 80, y * 80 + 80).map((c) => c.textContent || ' ').join('').trimEnd());
   }
-  const cursor = getComputedStyle(first.querySelector('b'));
-  const rows = [`stop ${cursor.getPropertyValue('--x')} ${cursor.getPropertyValue('--y')}`];
-  for (let y = 0; y < 25; ++y) rows.push(cells.slice(y * 80, y * 80 + 80).join(' '));
-  return rows.join('\n') + '\n';
-});
+  return lines;
+};
+
+// Tab from the grid (Shift+Tab with `back`) until the focus is in the grid
+// again: the controls it went through, by their names, in order.
+export async function tabRound(page, back = false) {
+  await page.focus('#screen');
+  const names = [];
+  for (let i = 0; i < 30; ++i) {
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
+    const name = await page.evaluate(() => {
+      const e = document.activeElement;
+      return e.id === 'screen' ? null : e === document.body ? '(body)' : `${e.tagName.toLowerCase()} ${e.textContent.trim()}`;
+    });
+    if (name === null) return names;
+    names.push(name);
+  }
+  return [...names, '(never back in the grid)'];
+}

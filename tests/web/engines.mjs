@@ -19,6 +19,10 @@ const kFirefox = '/usr/bin/firefox-esr';
 const kWebDriver = '/usr/bin/WebKitWebDriver';
 const kMiniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
+// Whether each engine is installed.
+export const hasFirefox = () => existsSync(kFirefox);
+export const hasWebKit = () => existsSync(kWebDriver) && existsSync(kMiniBrowser);
+
 // The function as a script that WebDriver runs and awaits.
 const asScript = (fn) => `return (${fn})();`;
 const button = (label) => `xpath/.//button[normalize-space()=${JSON.stringify(label)}]`;

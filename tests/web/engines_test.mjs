@@ -12,16 +12,22 @@
 // uncaught errors and rejections, console.error, files that fail to load,
 // anything the page's policy blocks, and every resource fetched.
 //
-// Exits 0 when all holds in the engines there are, 1 with what failed, 77
-// (skipped) when neither is installed; an engine that is not says so.
+// In Firefox, F5 and Ctrl+R pressed on the X display (xdotool, as a
+// keyboard does) reach the browser: the page reloads.
+//
+// Each engine a test of node:test, skipped where it is not installed. Exits
+// 0 when all holds in the engines there are, 1 with what failed, 77
+// (skipped) when neither is installed.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { after, test } from 'node:test';
 import { endShown, isSettled, kKeys, screenText, serve } from './browser.mjs';
-import { launchFirefox, launchWebKit, startXvfb } from './engines.mjs';
+import { hasFirefox, hasWebKit, launchFirefox, launchWebKit, startXvfb } from './engines.mjs';
 
 const [site, npm, oracle, workdir] = process.argv.slice(2);
-const failures = [];
+let failures = [];
 const fail = (what) => { failures.push(what); console.log(`FAILED: ${what}`); };
 
 const kProbe = `(() => {
@@ -86,25 +92,33 @@ async function walk(driver, url, stops) {
   return seen;
 }
 
-// Whether the engine is there to check.
-async function check(name, launched, missing, stops) {
-  let driver;
-  try {
-    driver = await launched();
-  } catch (e) {
-    fail(`${name} did not start: ${e.message}`);
-    return true;
+// A browser's own key, pressed on the X display as a keyboard presses it,
+// to the window of the page: the page must load again.
+async function reloads(driver, display, key) {
+  await driver.run(() => { window.zelBefore = true; });
+  const env = { ...process.env, DISPLAY: display };
+  const window_ = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'Zel issue 6'], { env, encoding: 'utf8' })
+    .trim().split('\n')[0];
+  execFileSync('xdotool', ['windowfocus', '--sync', window_, 'key', '--clearmodifiers', key], { env });
+  for (let i = 0; i < 100; ++i) {
+    await new Promise((r) => setTimeout(r, 100));
+    const kept = await driver.run(() => window.zelBefore === true).catch(() => true);
+    if (!kept) {
+      await settle(driver, `${driver.name}: after ${key}`);
+      return;
+    }
   }
-  if (!driver) {
-    console.log(missing);
-    return false;
-  }
+  fail(`${driver.name}: ${key} did not reload the page`);
+}
+
+// Every stop in the engine, held against the virtual console.
+async function check(name, launched, stops, display) {
+  const driver = await launched();
   const server = await serve(site, '/zel', { extra: { 'index.html': probed, 'zel-probe.js': kProbe } });
   try {
     const started = Date.now();
     const seen = await walk(driver, server.url, stops);
     const probe = await driver.run(() => window.zelProbe);
-    const renderer = await driver.run(() => (document.querySelector('#screen canvas') ? 'WebGL' : 'DOM'));
     for (const error of probe.errors) fail(`${driver.name}: error in the page: ${error}`);
     for (const url of probe.foreign) fail(`${driver.name}: request to another origin: ${url}`);
     if (server.missing.length) fail(`${driver.name}: asked for what the site does not have: ${server.missing.join(' ')}`);
@@ -113,43 +127,41 @@ async function check(name, launched, missing, stops) {
     try {
       const said = execFileSync(oracle, ['compare', file], { encoding: 'utf8' });
       const took = ((Date.now() - started) / 1000).toFixed(1);
-      console.log(`${driver.name}, ${renderer} renderer: ${said.trim().split('\n').at(-1)} (${took} s)`);
+      console.log(`${driver.name}: ${said.trim().split('\n').at(-1)} (${took} s)`);
     } catch (e) {
       fail(`${driver.name}: web_oracle compare:\n${e.stdout}`);
     }
-  } catch (e) {
-    fail(`${driver.name}: ${e.message}`);
+    if (name === 'firefox' && existsSync('/usr/bin/xdotool')) {
+      for (const key of ['F5', 'ctrl+r']) await reloads(driver, display, key);
+    }
   } finally {
     await driver.close();
     await server.close();
   }
-  return true;
 }
 
-async function run() {
-  mkdirSync(workdir, { recursive: true });
-  const stops = JSON.parse(execFileSync(oracle, ['stops'], { encoding: 'utf8' }));
-  let xvfb;
-  try {
-    xvfb = await startXvfb();
-  } catch (e) {
-    console.log(`no X server for the browsers (Debian package xvfb): skipped (${e.message})`);
-    return 77;
-  }
-  let ran = 0;
-  try {
-    for (const [name, launched, missing] of [
-      ['firefox', () => launchFirefox(npm, xvfb.display), 'no Firefox ESR (Debian package firefox-esr): skipped'],
-      ['webkit', () => launchWebKit(xvfb.display), 'no WebKitGTK driver (Debian package webkit2gtk-driver): skipped'],
-    ]) {
-      if (await check(name, launched, missing, stops)) ++ran;
-    }
-  } finally {
-    await xvfb.stop();
-  }
-  if (!ran) return 77;
-  console.log(failures.length ? `${failures.length} checks failed` : 'the page holds in every engine here');
-  return failures.length ? 1 : 0;
+const engines = [
+  ['firefox', hasFirefox(), (display) => launchFirefox(npm, display), 'no Firefox ESR (Debian package firefox-esr)'],
+  ['webkit', hasWebKit(), (display) => launchWebKit(display), 'no WebKitGTK driver (Debian package webkit2gtk-driver)'],
+];
+if (!engines.some(([, there]) => there)) {
+  console.log('neither Firefox ESR nor WebKitGTK is installed: skipped');
+  process.exit(77);
 }
-
-run().then((code) => process.exit(code), (e) => { console.log(`FAILED: ${e.stack}`); process.exit(1); });
+let xvfb;
+try {
+  xvfb = await startXvfb();
+} catch (e) {
+  console.log(`no X server for the browsers (Debian package xvfb): skipped (${e.message})`);
+  process.exit(77);
+}
+after(() => xvfb.stop());
+mkdirSync(workdir, { recursive: true });
+const stops = JSON.parse(execFileSync(oracle, ['stops'], { encoding: 'utf8' }));
+for (const [name, there, launched, missing] of engines) {
+  test(`every stop in ${name}`, { skip: there ? false : missing }, async () => {
+    failures = [];
+    await check(name, () => launched(xvfb.display), stops, xvfb.display);
+    assert.deepEqual(failures, []);
+  });
+}

@@ -6,27 +6,38 @@
 //   virtual console's (web_oracle first), hidden from screen readers and
 //   with no block glyph as text, and a line that says the reader loads;
 // - keys pressed then are answered once the reader runs, in order;
+// - the reader takes over the same grid: not a pixel of it moves or
+//   changes shade, and the page draws on no canvas;
 // - a file that fails (a 404, a wasm served as a web page, a browser
-//   without WebAssembly) is named on the page with what to do;
-// - without WebGL2 the reader runs on the DOM renderer, with no error;
-// - keys pressed with the focus outside the terminal (after Shift+Tab) go
-//   to the reader;
+//   without WebAssembly) is named on the page with what to do, as an alert;
+// - keys pressed with nothing focused go to the reader, those pressed on
+//   an on-screen key do not;
 // - the whole grid, pixel for pixel, at device pixel ratios 1, 2 and 3 of
 //   the browser's emulation (a phone's with touch), every control at least
 //   44 px tall on a touch screen, the grid no smaller than the window
-//   allowed before, and upright a line that says sideways is larger.
+//   allowed before, upright across the phone's width, with a line that
+//   says sideways is larger, and the help line the touch screen's.
 //
-// Exits 0 when all holds, 1 with what failed, 77 (skipped) without chromium.
+// Each part a test of node:test. Exits 0 when all hold, 1 with what failed,
+// 77 (skipped) without chromium.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { after, before, test } from 'node:test';
 import { PpmOf, gridBox } from './screenshot.mjs';
 import { launch, readFirstScreen, readScreen, serve, servesAs, settled } from './browser.mjs';
 
 const [site, npm, oracle, workdir] = process.argv.slice(2);
-const failures = [];
+// What a part found wrong; each test starts it anew and holds it empty.
+let failures = [];
 const fail = (what) => { failures.push(what); console.log(`FAILED: ${what}`); };
+const part = (name, check) => test(name, async () => {
+  failures = [];
+  await check();
+  assert.deepEqual(failures, []);
+});
 const oracleSays = (mode, file) => {
   try {
     console.log(execFileSync(oracle, [mode, file], { encoding: 'utf8' }).trim());
@@ -86,15 +97,13 @@ async function firstScreen(context, server) {
     const row = rows.findIndex((r, i) => r !== wanted[i]);
     fail(`keys pressed before the reader ran were not answered as they are later: row ${row}\n${rows[row]}\n${wanted[row]}`);
   }
-  if (await page.locator('#first').count() || await page.locator('#loading').isVisible()) {
-    fail('the reader runs and the first screen or the loading line is still there');
-  }
+  if (await page.locator('#loading').isVisible()) fail('the reader runs and the loading line is still there');
 
-  // With the focus on the page's body, keys still go to the reader.
+  // With nothing focused, keys still go to the reader.
   await later.keyboard.press('Escape');
   await later.goto(server.url);
   await settled(later);
-  await later.keyboard.press('Shift+Tab');
+  await later.evaluate(() => document.activeElement.blur());
   const focused = await later.evaluate(() => document.activeElement.tagName);
   await later.keyboard.press('ArrowRight');
   await settled(later);
@@ -103,14 +112,12 @@ async function firstScreen(context, server) {
   await later.keyboard.press('ArrowRight');
   await settled(later);
   if (moved !== await readScreen(later)) fail(`with the focus on ${focused}, Right did not move the highlight`);
-  // With the focus on an on-screen key, Enter is the key's, and Left the reader's.
+  // With the focus on an on-screen key, the keys are not the reader's.
   await later.focus('#keys button');
   const button = await later.evaluate(() => document.activeElement.textContent);
   await later.keyboard.press('ArrowLeft');
   await settled(later);
-  await later.keyboard.press('ArrowRight');
-  await settled(later);
-  if (moved !== await readScreen(later)) fail(`with the focus on the "${button}" key, Left and Right did not reach the reader`);
+  if (moved !== await readScreen(later)) fail(`with the focus on the "${button}" key, Left reached the reader`);
   await page.close();
   await later.close();
   return moved;
@@ -121,8 +128,6 @@ async function failures_named(context, site) {
   const cases = [
     { name: 'zel.js missing', answer: (p) => servesAs(p, 'zel.js') && { status: 404, type: 'text/plain', body: '' },
       says: /zel(\.[0-9a-f]{10})?\.js.*404 Not Found.*every file/ },
-    { name: 'xterm.js missing', answer: (p) => servesAs(p, 'xterm.js') && { status: 404, type: 'text/plain', body: '' },
-      says: /xterm(\.[0-9a-f]{10})?\.js.*404 Not Found.*every file/ },
     { name: 'zel.wasm missing', answer: (p) => servesAs(p, 'zel.wasm') && { status: 404, type: 'text/plain', body: '' },
       says: /zel(\.[0-9a-f]{10})?\.wasm.*404 Not Found.*every file/ },
     { name: 'zel.wasm served as a web page', says: /zel(\.[0-9a-f]{10})?\.wasm.*text\/html.*application\/wasm/,
@@ -137,6 +142,7 @@ async function failures_named(context, site) {
     const said = await page.waitForFunction(() => document.querySelector('#loading.failed')?.textContent, null,
                                             { timeout: 15000 }).then((h) => h.jsonValue(), () => '(nothing)');
     if (!c.says.test(said)) fail(`${c.name}: the page says "${said}"`);
+    if (await page.getAttribute('#loading', 'role') !== 'alert') fail(`${c.name}: the failure is no alert`);
     else console.log(`${c.name}: "${said}"`);
     await page.close();
     await server.close();
@@ -161,30 +167,48 @@ async function screens(server) {
     await settled(page);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const box = await gridBox(page), scale = options.deviceScaleFactor;
-    const file = join(workdir, `${c.name.replaceAll(' ', '-')}.ppm`);
-    // The renderer's canvas, in the device pixels it draws: all of the grid
-    // at the ratio's scale, and where its cells are whole pixels and it
-    // is as large in the page (not at 3 here: the emulator rounds the
-    // canvas's size in the page to whole pixels), the title screen's exact
-    // pixels.
-    const canvas = await page.evaluate(() => {
-      const c = document.querySelector('#screen canvas'), r = c.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height, pixels: [c.width, c.height] };
-    });
-    console.log(`${c.name}: the grid ${JSON.stringify(box)}, its canvas ${canvas.pixels.join('x')} pixels`);
-    if (Math.abs(canvas.pixels[0] - canvas.width * scale) > scale || Math.abs(canvas.pixels[1] - canvas.height * scale) > scale) {
-      fail(`${c.name}: the canvas draws ${canvas.pixels.join('x')} pixels for a grid of ${canvas.width}x${canvas.height}`);
-    }
+    console.log(`${c.name}: the grid ${JSON.stringify(box)}`);
     const viewport = options.viewport;
     if (box.x < 0 || box.y < 0 || box.x + box.width > viewport.width || box.y + box.height > viewport.height) {
       fail(`${c.name}: the grid (${JSON.stringify(box)}) is not whole in the window`);
     }
-    if (canvas.pixels[0] === canvas.width * scale && canvas.pixels[1] === canvas.height * scale && !c.upright) {
+    // The cells are whole device pixels; where they are whole pixels of the
+    // page too, the screenshot, at the ratio's scale, is the title screen's
+    // exact pixels (at a cell's half pixel the browser blends its edges).
+    const device = await page.evaluate((k) => {
+      const r = document.getElementById('first').getBoundingClientRect();
+      return { x: Math.round(r.x * k), y: Math.round(r.y * k), width: Math.round(r.width * k), height: Math.round(r.height * k),
+               whole: Number.isInteger(r.width / 80) && Number.isInteger(r.height / 25) && Number.isInteger(r.x) };
+    }, scale);
+    if (device.width % 80 || device.height % 25) {
+      fail(`${c.name}: the grid is ${device.width}x${device.height} device pixels, no whole cells`);
+    } else if (device.whole) {
       const file = join(workdir, `${c.name.replaceAll(' ', '-')}.ppm`);
-      const device = { x: Math.round(canvas.x * scale), y: Math.round(canvas.y * scale), width: canvas.pixels[0],
-                       height: canvas.pixels[1] };
       writeFileSync(file, PpmOf(await page.screenshot(), device));
       oracleSays('pixels', file);
+    }
+    if (c.upright && box.width < viewport.width - 24) fail(`${c.name}: the grid is ${box.width} px wide, not across the phone`);
+    const help = await page.locator('#help').innerText();
+    if (Boolean(c.phone) !== /Ctrl-Break, apart/.test(help) || /Ctrl-C/.test(help) === Boolean(c.phone)) {
+      fail(`${c.name}: the help line says "${help}"`);
+    }
+    if (c.phone && !c.upright && scale === 1) {
+      // The phone's keyboard: a tap on the grid opens it (the field out of
+      // sight has the focus), and what it types at a page break is the line.
+      await page.locator('#first').tap();
+      if (await page.evaluate(() => document.activeElement.id) !== 'typing') fail(`${c.name}: a tap on the grid opens no keyboard`);
+      for (const label of ['Enter', 'Enter']) {
+        await page.getByRole('button', { name: label, exact: true }).tap();
+        await settled(page);
+      }
+      await page.keyboard.insertText('hi');
+      await settled(page);
+      const said = await page.evaluate(() => document.getElementById('words').textContent);
+      if (said !== 'Typed: hi') fail(`${c.name}: typed on the phone's keyboard at a page break, the page says ${JSON.stringify(said)}`);
+      await page.getByRole('button', { name: 'Esc', exact: true }).tap();
+      await settled(page);
+      await page.goto(server.url);
+      await settled(page);
     }
     if (c.phone) {
       const heights = await page.$$eval('button', (all) => all.map((b) => [b.textContent, b.getBoundingClientRect().height]));
@@ -201,25 +225,28 @@ async function screens(server) {
   }
 }
 
-// Without WebGL2 (no GPU, no software GL): the DOM renderer, no error.
-async function withoutWebgl(server, moved) {
-  const browser = await launch(npm, {}, ['--disable-software-rasterizer', '--disable-gpu-compositing']);
-  const page = await open(browser.context, 'without WebGL2');
-  await page.goto(server.url);
+// The reader takes over the first screen's grid: the grid's pixels while
+// the scripts are held back and once the reader has drawn its title screen
+// are the same, its place and size too; no canvas, no WebGL.
+async function oneGrid(context, server) {
+  const page = await open(context, 'one grid');
+  const release = await holdScripts(page);
+  await page.goto(server.url, { waitUntil: 'commit' });
+  await page.waitForSelector('#help');
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const box = await gridBox(page);
+  // (The DevTools protocol's own: playwright's waits for the held scripts.)
+  const cdp = await context.newCDPSession(page);
+  const shot = async () => Buffer.from((await cdp.send('Page.captureScreenshot', { clip: { ...box, scale: 1 } })).data, 'base64');
+  const first = await shot();
+  release();
   await settled(page);
-  const [webgl2, canvases] = await page.evaluate(() => [Boolean(document.createElement('canvas').getContext('webgl2')),
-                                                         document.querySelectorAll('#screen canvas').length]);
-  if (webgl2) console.log('this chromium has WebGL2 even so: the fallback is not tested');
-  else if (canvases) fail('without WebGL2 the terminal still draws on a canvas');
-  await page.keyboard.press('ArrowRight');
-  await settled(page);
-  // A blank's foreground shows nothing: blanks are held by their background
-  // alone, as every comparison with the virtual console holds them.
-  const blanksByBackground = (screen) => screen.replace(/\b(0|32),-?\d+,/g, '32,_,');
-  if (blanksByBackground(await readScreen(page)) !== blanksByBackground(moved)) {
-    fail('without WebGL2, Right at the first title screen shows another screen');
-  }
-  await browser.close();
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  if (JSON.stringify(await gridBox(page)) !== JSON.stringify(box)) fail(`the grid moved: ${JSON.stringify(box)}, then ${JSON.stringify(await gridBox(page))}`);
+  if (!first.equals(await shot())) fail('the grid\'s pixels changed when the reader took over');
+  const cells = await page.evaluate(() => [document.querySelectorAll('#first i').length, document.querySelectorAll('canvas').length]);
+  if (cells[0] !== 2000 || cells[1]) fail(`the reader's grid has ${cells[0]} cells and ${cells[1]} canvases`);
+  await page.close();
 }
 
 // The page's inline script runs only with its hash in the policy.
@@ -232,26 +259,20 @@ function scriptAllowed() {
   }
 }
 
-async function run() {
-  scriptAllowed();
-  const browser = await launch(npm);
-  if (!browser) {
-    console.log('no chromium on the PATH: skipped');
-    return 77;
-  }
-  mkdirSync(workdir, { recursive: true });
-  const server = await serve(site, '/zel');
-  try {
-    const moved = await firstScreen(browser.context, server);
-    await failures_named(browser.context, site);
-    await screens(server);
-    await withoutWebgl(server, moved);
-  } finally {
-    await browser.close();
-    await server.close();
-  }
-  console.log(failures.length ? `${failures.length} checks failed` : 'the page holds');
-  return failures.length ? 1 : 0;
+const browser = await launch(npm);
+if (!browser) {
+  console.log('no chromium on the PATH: skipped');
+  process.exit(77);
 }
+mkdirSync(workdir, { recursive: true });
+const server = await serve(site, '/zel');
+after(async () => {
+  await browser.close();
+  await server.close();
+});
 
-run().then((code) => process.exit(code), (e) => { console.log(e); process.exit(1); });
+part('the inline script\'s hash in the policy', () => scriptAllowed());
+part('the first screen, and keys pressed before the reader ran', () => firstScreen(browser.context, server));
+part('one grid from the first screen to the reader\'s', () => oneGrid(browser.context, server));
+part('each failure named on the page', () => failures_named(browser.context, site));
+part('the grid at device pixel ratios 1, 2 and 3, and on phones', () => screens(server));

@@ -12,7 +12,10 @@
 // WORKDIR/title.ppm for web_oracle's pixel check. Besides: no console error,
 // no request to another origin, no file fetched twice (nothing after the
 // first load), every file of the site loaded and nothing asked for that it
-// lacks, no cookie or storage, the grid whole in a phone's landscape window.
+// lacks, no cookie or storage, the grid whole in a phone's landscape window;
+// Tab and Shift+Tab through every control and out of the grid in every
+// state, the browser's own keys left to it, the grid zoomed to 200% and
+// 400% larger with every bar reachable.
 //
 // Each check is a test of node:test, in turn on the one page. Exits 0 when
 // all hold, 1 with what failed, 77 (skipped) without chromium.
@@ -21,7 +24,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { endShown, kKeys, launch, openPage, readScreen, serve, settled } from './browser.mjs';
+import { endShown, kKeys, launch, openPage, readScreen, serve, settled, tabRound } from './browser.mjs';
 import { PpmOf, gridBox } from './screenshot.mjs';
 
 const [site, npm, oracle, workdir] = process.argv.slice(2);
@@ -100,7 +103,8 @@ test('every file of the site fetched once, and nothing it lacks asked for', () =
   const fetched = server.requests.filter((url, i) => server.requests.indexOf(url) !== i);
   assert.deepEqual(fetched, [], `fetched more than once: ${fetched.join(' ')}`);
   assert.deepEqual(server.missing, [], `asked for what the site does not have: ${server.missing.join(' ')}`);
-  const unfetched = readdirSync(site).filter((f) => f !== 'index.html' && f !== 'issue' && !/\.(gz|br)$/.test(f) &&
+  // (sw.js, the offline copy's worker, is the served test's: here workers are off.)
+  const unfetched = readdirSync(site).filter((f) => !['index.html', 'issue', 'sw.js'].includes(f) && !/\.(gz|br)$/.test(f) &&
                                                !server.requests.includes(`/zel/${f}`));
   assert.deepEqual(unfetched, [], `the page did not load ${unfetched.join(' ')}`);
 });
@@ -138,6 +142,138 @@ test('served from the root of a site: the same first title screen', async () => 
               'served from the root, the first screen differs');
   } finally {
     await root.close();
+  }
+});
+
+// From the title screen to an article's first page, a page break: Enter
+// until the page's words say so (the first may only show the highlight).
+async function toPageBreak() {
+  for (let i = 0; i < 3; ++i) {
+    if (await page.evaluate(() => /^[^\n]*, page 1 of/.test(document.getElementById('words').textContent))) return;
+    await page.keyboard.press('Enter');
+    await settled(page);
+  }
+  assert.fail(`Enter did not open News: the words say ${JSON.stringify(await page.evaluate(() => [document.activeElement.id, document.getElementById('words').textContent.slice(0, 80)]))}`);
+}
+
+// The controls Tab goes through from the grid, in order (Shift+Tab: the
+// other way), back to the grid: in the menu, at a page break and once the
+// reader has ended (its button first). The grid shows when it has the focus.
+test('Tab and Shift+Tab reach every control and leave the grid, in every state', async () => {
+  const controls = ['button Left', 'button Right', 'button Enter', 'button Esc', 'button Backspace', 'button Ctrl-Break',
+                    'a The issue as text', 'a as ANSI files'];
+  const round = async (back) => (await tabRound(page, back)).filter((name) => name !== '(body)');
+  const outline = () => page.evaluate(() => getComputedStyle(document.getElementById('first')).outlineStyle);
+  const states = [
+    ['the menu', [], controls],
+    ['a page break', [toPageBreak], controls],
+    ['the end', ['Control+c'], ['button Start again', ...controls]],
+  ];
+  for (const [state, keys, want] of states) {
+    for (const key of keys) {
+      if (typeof key === 'function') await key(); else await page.keyboard.press(key);
+      await settled(page);
+    }
+    assert.deepEqual(await round(false), want, `Tab at ${state}`);
+    assert.deepEqual(await round(true), [...want].reverse(), `Shift+Tab at ${state}`);
+    assert.equal(await outline(), 'solid', `at ${state} the grid does not show that it has the focus`);
+    await page.keyboard.press('Tab');
+    assert.equal(await outline(), 'none', `at ${state} the grid shows the focus that has left it`);
+    await page.focus('#screen');
+  }
+  await page.focus('#screen');
+  await page.keyboard.press('Enter');
+  await settled(page);
+  assert.equal(await page.evaluate(endShown), false);
+});
+
+// Keys the reader has no use for where it is are the browser's: not
+// taken (the event's default left to the browser), the screen as it was.
+// Ctrl+F and Ctrl+A are the line's at a page break, the browser's at the menu.
+test('the browser\'s own keys stay the browser\'s', async () => {
+  await page.evaluate(() => addEventListener('keydown', (e) => { window.taken = e.defaultPrevented; }));
+  const kBrowsers = ['F5', 'Control+r', 'Control+l', 'Alt+d', 'F6', 'Alt+ArrowLeft', 'F11', 'F12', 'Control+f',
+                     'Control+p', 'Control+a', 'Control+v', 'Control+Shift+i', 'Meta+r', 'PageDown', 'Home'];
+  const before = await readScreen(page);
+  const taken = [];
+  for (const key of kBrowsers) {
+    await page.focus('#screen');
+    await page.keyboard.press(key);
+    await settled(page);
+    if (await page.evaluate(() => window.taken)) taken.push(key);
+  }
+  assert.deepEqual(taken, [], 'keys taken from the browser at the menu');
+  assert.equal(await readScreen(page), before, 'a browser\'s key changed the screen');
+  await page.focus('#screen');
+  for (const key of ['ArrowRight', 'ArrowLeft']) {
+    await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => window.taken), true, `${key} at the menu is not the reader's`);
+    await settled(page);
+  }
+  await toPageBreak();
+  for (const key of ['Control+f', 'Control+a', 'Control+s', 'Control+d']) {
+    await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => window.taken), true, `${key} at a page break is not the line's`);
+    await settled(page);
+  }
+  for (const key of ['Control+c', 'Enter']) {  // broken off, and started again
+    await page.keyboard.press(key);
+    await settled(page);
+  }
+});
+
+// Browser zoom, as the emulation makes it (the window's pixels as many, the
+// page's fewer): the grid keeps its size in the page's pixels, so it is
+// larger on the screen, and the page scrolls to every part of it.
+test('zoomed to 200% and 400%: the grid larger, every bar shown', async () => {
+  const cdp = await browser.context.newCDPSession(page);
+  const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await frames();
+  const plain = await gridBox(page);
+  try {
+    for (const zoom of [2, 4]) {
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width: 1280 / zoom, height: 800 / zoom,
+                                                             deviceScaleFactor: zoom, mobile: false });
+      await frames();
+      const box = await gridBox(page);
+      assert.ok(Math.abs(box.width - plain.width) <= 2 && Math.abs(box.height - plain.height) <= 2,
+                `at ${zoom * 100}% the grid is ${box.width}x${box.height}, not ${plain.width}x${plain.height} of the page's pixels`);
+      // The menu bar (row 2) and the title bar (row 24), each scrolled into
+      // view, there and not under anything; column 80 too.
+      for (const cell of [81, 159, 1841, 1919]) {
+        const hit = await page.evaluate((i) => {
+          const element = document.querySelectorAll('#first i')[i];
+          element.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+          const r = element.getBoundingClientRect();
+          return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === element;
+        }, cell);
+        assert.ok(hit, `at ${zoom * 100}% cell ${cell % 80 + 1} of row ${Math.floor(cell / 80) + 1} cannot be shown`);
+      }
+    }
+  } finally {
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
+    await frames();
+  }
+  const back = await gridBox(page);
+  assert.deepEqual(back, plain, 'back at 100% the grid is not as it was');
+});
+
+// Printed: the grid alone, whole, within an A4 page's width, in its colours.
+test('printed: the current screen whole on the page', async () => {
+  await page.emulateMedia({ media: 'print' });
+  try {
+    const printed = await page.evaluate(() => {
+      const box = document.getElementById('first').getBoundingClientRect();
+      const shown = [...document.querySelectorAll('main > *')].filter((e) => e.getBoundingClientRect().height > 1)
+        .map((e) => e.id);
+      return { width: box.width, height: box.height, shown, colors: getComputedStyle(document.getElementById('first')).printColorAdjust };
+    });
+    assert.deepEqual(printed.shown, ['screen'], 'printed, more than the screen shows');
+    // A4 less 1 cm margins: 718 by 1047 CSS pixels.
+    assert.ok(printed.width <= 718 && printed.height <= 1047 && printed.width > 400, `printed, the grid is ${printed.width}x${printed.height}`);
+    assert.equal(printed.colors, 'exact');
+  } finally {
+    await page.emulateMedia({ media: 'screen' });
   }
 });
 

@@ -12,6 +12,6 @@ export function PpmOf(png, box) {
 
 // Where the grid is drawn on the page, in whole pixels.
 export const gridBox = (page) => page.evaluate(() => {
-  const r = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+  const r = document.getElementById('first').getBoundingClientRect();
   return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };
 });

@@ -15,9 +15,13 @@
 // only those; with nginx the second build comes at once and the first
 // build's files, when it comes back, from the cache; with Python's
 // http.server (no Cache-Control) a visit may still show the first, whole,
-// and a reload the second.
+// and a reload the second. The service worker takes part throughout: after
+// the visits, offline, a reload still runs one build whole, and the
+// issue's text is there. /zel redirects to /zel/, text goes out as UTF-8.
 //
-// Exits 0 when all holds, 1 with what failed, 77 (skipped) without nginx.
+// Each part a test of node:test. Exits 0 when all holds, 1 with what
+// failed, 77 (skipped) without nginx.
+import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import {
   chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync,
@@ -26,11 +30,17 @@ import { request } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before, test } from 'node:test';
 import { launch, settled } from './browser.mjs';
 
 const [site, built, source, npm, workdir] = process.argv.slice(2);
-const failures = [];
+let failures = [];
 const fail = (what) => { failures.push(what); console.log(`FAILED: ${what}`); };
+const part = (name, check) => test(name, async () => {
+  failures = [];
+  await check();
+  assert.deepEqual(failures, []);
+});
 const kNginx = '/usr/sbin/nginx';
 const kBrotliModule = '/usr/lib/nginx/modules/ngx_http_brotli_static_module.so';
 
@@ -117,6 +127,8 @@ function publish(from, root) {
 const kTypes = { '.html': ['text/html'], '.css': ['text/css'], '.js': ['application/javascript', 'text/javascript'],
                  '.wasm': ['application/wasm'], '.svg': ['image/svg+xml'], '.txt': ['text/plain'],
                  '.ans': ['application/octet-stream'] };
+// And with their character set, where a browser would otherwise guess it.
+const kCharsets = { '.txt': 'text/plain; charset=utf-8' };
 
 // Each file as itself, as its .gz and as its .br; the sizes sent, in bytes.
 async function checkFiles(port, brotli) {
@@ -139,6 +151,8 @@ async function checkFiles(port, brotli) {
       const problem = got.status !== 200 ? `status ${got.status}`
         : !got.body.equals(want) ? `${got.body.length} bytes, not ${file + suffix}'s ${want.length} (${coding})`
         : !type.includes((got.headers['content-type'] || '').split(';')[0]) ? `type ${got.headers['content-type']}`
+        : kCharsets[file.slice(file.lastIndexOf('.'))] && got.headers['content-type'] !== kCharsets[file.slice(file.lastIndexOf('.'))]
+          ? `type ${got.headers['content-type']}`
         : got.headers['cache-control'] !== cache ? `Cache-Control ${got.headers['cache-control']}`
         : asked && !/accept-encoding/i.test(got.headers.vary || '') ? `Vary ${got.headers.vary}` : null;
       if (problem) fail(`${path} asked with Accept-Encoding ${asked}: ${problem}`);
@@ -175,7 +189,7 @@ function otherBuild() {
 // `mark`), and those the page ran.
 const logged = (mark) => readFileSync(join(workdir, 'access.log'), 'utf8').slice(mark)
   .split('\n').filter(Boolean).map((line) => line.split('"')[1].split(' ')[1]);
-const named = (dir) => readdirSync(dir).filter((f) => f !== 'index.html' && f !== 'issue' && !/\.(gz|br)$/.test(f));
+const named = (dir) => readdirSync(dir).filter((f) => !['index.html', 'issue', 'sw.js'].includes(f) && !/\.(gz|br)$/.test(f));
 
 // A visit (or a reload) must run one build among `builds`, whole: the
 // page's index.html one build's, and every file it got (from the server or
@@ -188,7 +202,7 @@ async function visit(page, url, what, builds, fromCache = false) {
   const heard = (response) => got.push(response.body().then((body) => [new URL(response.url()).pathname, body],
                                                             () => [new URL(response.url()).pathname, null]));
   page.on('response', heard);
-  await (what === 'reload' ? page.reload() : page.goto(url));
+  await (what.startsWith('reload') ? page.reload() : page.goto(url));
   await settled(page);
   page.off('response', heard);
   // (A response whose body the browser no longer holds cannot be compared.)
@@ -210,11 +224,22 @@ async function visit(page, url, what, builds, fromCache = false) {
   const loaded = bodies.map(([path]) => name(path));
   const lacking = wanted.filter((f) => !loaded.includes(f));
   if (lacking.length) fail(`${where}: the page did not get ${lacking.join(' ')}`);
-  const asked = fromCache ? logged(mark).filter((p) => p !== '/zel/' && !p.endsWith('.svg')) : [];
+  await workerSettled(page);
+  // (sw.js, the page and the issue's files: asked again, by their names.)
+  const asked = fromCache ? logged(mark).filter((p) => p !== '/zel/' && p !== '/zel/sw.js' && !p.endsWith('.svg') &&
+                                                       !p.startsWith('/zel/issue/')) : [];
   if (asked.length) fail(`${where}: asked again for ${asked.join(' ')}, which are named by their contents`);
   console.log(`${where}: ran the files of ${build}${fromCache ? ', all from the cache' : ''}`);
   return build;
 }
+
+// Until the page's service worker has kept its release and runs.
+const workerSettled = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.ready;
+  while (registration.installing || registration.waiting || !navigator.serviceWorker.controller) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
+});
 
 // Python's http.server on `root`, which sends no Cache-Control: what the
 // page's files must bear without mixing too.
@@ -234,7 +259,7 @@ async function startPython(root) {
 
 // Two builds, one after the other at one place, to one chromium profile.
 async function twoBuilds(second, root, port, stop) {
-  const browser = await launch(npm);
+  const browser = await launch(npm, { serviceWorkers: 'allow' });
   if (!browser) {
     fail('no chromium on the PATH for the two builds');
     return;
@@ -252,6 +277,12 @@ async function twoBuilds(second, root, port, stop) {
       await visit(page, url, 'reload', [second], true);
       publish(site, root);
       await visit(page, url, 'visit', [site], true);
+      // Offline: the release the worker kept, whole, and the issue's text.
+      await browser.context.setOffline(true);
+      await visit(page, url, 'reload offline', [site, second]);
+      const text = await page.evaluate(() => fetch('issue/issue.txt').then((r) => r.text(), () => null));
+      if (!text || !text.includes('Zel')) fail(`offline, issue/issue.txt gives ${JSON.stringify(text && text.slice(0, 40))}`);
+      await browser.context.setOffline(false);
     } else {
       // No Cache-Control: either build, but whole; the new one on reload.
       await visit(page, url, 'visit', [site, second]);
@@ -262,48 +293,48 @@ async function twoBuilds(second, root, port, stop) {
   }
 }
 
-async function run() {
-  if (!existsSync(kNginx)) {
-    console.log('no nginx (Debian package nginx): skipped');
-    return 77;
-  }
-  const brotli = existsSync(kBrotliModule);
-  if (!brotli) console.log('no brotli module (libnginx-mod-http-brotli-static): the .br copies are not checked');
-  rmSync(workdir, { recursive: true, force: true });
-  mkdirSync(join(workdir, 'tmp'), { recursive: true });
-  // nginx's workers read the site as nobody: it is served from a folder of
-  // the system's temporary one, which they can reach whatever folders the
-  // build tree lies in (a clone in a private folder, say).
-  const root = mkdtempSync(join(tmpdir(), 'zel-www-'));
-  chmodSync(root, 0o755);
-  try {
-    await serveBoth(root, brotli);
-  } finally {
-    rmSync(root, { recursive: true, force: true });
-  }
-  console.log(failures.length ? `${failures.length} checks failed` : 'served as the docs say');
-  return failures.length ? 1 : 0;
+if (!existsSync(kNginx)) {
+  console.log('no nginx (Debian package nginx): skipped');
+  process.exit(77);
 }
-
-// The site by nginx, then the two builds by nginx and by Python, from `root`.
-async function serveBoth(root, brotli) {
+const brotli = existsSync(kBrotliModule);
+if (!brotli) console.log('no brotli module (libnginx-mod-http-brotli-static): the .br copies are not checked');
+rmSync(workdir, { recursive: true, force: true });
+mkdirSync(join(workdir, 'tmp'), { recursive: true });
+// nginx's workers read the site as nobody: it is served from a folder of
+// the system's temporary one, which they can reach whatever folders the
+// build tree lies in (a clone in a private folder, say).
+const root = mkdtempSync(join(tmpdir(), 'zel-www-'));
+chmodSync(root, 0o755);
+let nginx = null;
+before(async () => {
   publish(site, root);
-  const nginx = await startNginx(root, brotli);
-  try {
-    await checkFiles(nginx.port, brotli);
-    const second = otherBuild();
-    if (named(second).sort().join() === named(site).sort().join()) fail('the second build has the first\'s names');
+  nginx = await startNginx(root, brotli);
+});
+after(async () => {
+  if (nginx) await nginx.stop();
+  rmSync(root, { recursive: true, force: true });
+});
 
-    await twoBuilds(second, root, nginx.port, true);
-  } finally {
-    await nginx.stop();
+part('every file compressed, typed and cached as the docs say', () => checkFiles(nginx.port, brotli));
+part('/zel redirects to /zel/', async () => {
+  const got = await get(nginx.port, '/zel');
+  if (got.status !== 301 || !/\/zel\/$/.test(got.headers.location || '')) {
+    fail(`/zel answers ${got.status}, Location ${got.headers.location}`);
   }
+});
+part('two builds by nginx never mixed, and offline after a visit', async () => {
+  const second = otherBuild();
+  if (named(second).sort().join() === named(site).sort().join()) fail('the second build has the first\'s names');
+  await twoBuilds(second, root, nginx.port, true);
+});
+part('two builds by Python\'s http.server never mixed', async () => {
+  await nginx.stop();
+  nginx = null;
   const python = await startPython(root);
   try {
     await twoBuilds(join(workdir, 'site-b'), root, python.port, false);
   } finally {
     await python.stop();
   }
-}
-
-run().then((code) => process.exit(code), (e) => { console.log(`FAILED: ${e.stack}`); process.exit(1); });
+});

@@ -17,6 +17,7 @@
 // Each sequence of stops starts from the first title screen (a fresh page,
 // or the reader started again) and ends with the reader ended.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -137,18 +138,10 @@ int PrintStops() {
   return 0;
 }
 
-// A cell's color as the page's terminal gives it (its palette's number,
-// ANSI order, or -1 for its default) as a PC color.
-int PcColor(int terminal_color) {
-  if (terminal_color == -1) return kDefaultColor;
-  if (terminal_color < 0 || terminal_color > 15) return kOtherColor;
-  return PcFromAnsi(terminal_color);
-}
-
 // The screens the page showed, in order: "stop <cursor col> <row>", then 25
-// rows of 80 cells "<code point>,<fg>,<bg>" apart by blanks.
-// `pc`: the colors are PC colors already (the page's first screen).
-std::vector<SeenScreen> ReadSeen(std::istream& in, bool pc = false) {
+// rows of 80 cells "<code point>,<fg>,<bg>" apart by blanks, the colors PC
+// colors (-1: none given, a blank's foreground).
+std::vector<SeenScreen> ReadSeen(std::istream& in) {
   std::vector<SeenScreen> screens;
   std::string word;
   while (in >> word && word == "stop") {
@@ -160,7 +153,7 @@ std::vector<SeenScreen> ReadSeen(std::istream& in, bool pc = false) {
         int fg = 0, bg = 0;
         char comma = 0;
         in >> glyph >> comma >> fg >> comma >> bg;
-        seen.At(col, row) = {static_cast<char32_t>(glyph), pc ? fg : PcColor(fg), pc ? bg : PcColor(bg), std::nullopt};
+        seen.At(col, row) = {static_cast<char32_t>(glyph), fg < 0 ? kDefaultColor : fg, bg, std::nullopt};
       }
     }
   }
@@ -192,7 +185,7 @@ int Compare(const char* file) {
 
 int CompareFirst(const char* file) {
   std::ifstream in(file);
-  const std::vector<SeenScreen> seen = ReadSeen(in, true);
+  const std::vector<SeenScreen> seen = ReadSeen(in);
   if (seen.size() != 1) {
     std::cout << file << ": not one screen\n";
     return 1;
@@ -203,17 +196,50 @@ int CompareFirst(const char* file) {
   return differences.empty() ? 0 : 1;
 }
 
-// The glyphs the check holds to their exact shape: blanks, blocks and
-// shades, as the emulator draws them itself. It draws every other glyph
-// from the font, antialiased, in blends of its two colors, and a letter's
-// edge may reach a pixel into the cell beside it; those cells are held to
-// their colors by the comparison of the buffer, and here painted over in
-// their background with one dot of the foreground, and so is the column
-// of pixels a blank beside them shares with them, so that the check passes
-// them.
+// The glyphs the check holds to their exact shape: blanks and blocks, as
+// the page's style draws them. It draws every other glyph from the font,
+// antialiased, in blends of its two colors, and a letter's edge may reach a
+// pixel into the cell beside it; those cells are held to their colors by
+// the comparison of the cells, and here painted over in their background
+// with one dot of the foreground, and so is the column of pixels a blank
+// beside them shares with them, so that the check passes them. A shade is
+// one flat mix of its two colors (a quarter, a half, three quarters of the
+// foreground), every pixel of it but its edge's (scaled, the browser
+// blends a cell's edge with its neighbour's), and then painted over the
+// same way.
 bool DrawnExactly(std::uint8_t glyph) {
   const char32_t c = kCp437ToUnicode[glyph];
-  return IsBlankGlyph(glyph) || (c >= U'\u2580' && c <= U'\u259F');
+  return IsBlankGlyph(glyph) || (c >= U'\u2580' && c <= U'\u2590');
+}
+
+// A shade's share of its foreground, in quarters; 0 for any other glyph.
+int ShadeQuarters(std::uint8_t glyph) {
+  const char32_t c = kCp437ToUnicode[glyph];
+  return c >= U'\u2591' && c <= U'\u2593' ? static_cast<int>(c - U'\u2590') : 0;
+}
+
+// Where the shade in cell (col, row) is not its flat mix inside its edge,
+// within a step of rounding: "" when it is.
+std::string ShadeDifferences(const Image& image, int w, int h, int col, int row, Cell cell) {
+  const int quarters = ShadeQuarters(cell.glyph);
+  const auto channel = [](std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); };
+  const std::uint32_t fg = kVgaPalette[static_cast<std::size_t>(Foreground(cell.attribute))];
+  const std::uint32_t bg = kVgaPalette[static_cast<std::size_t>(Background(cell.attribute))];
+  for (int y = 1; y + 1 < h; ++y) {
+    for (int x = 1; x + 1 < w; ++x) {
+      const std::uint32_t got = image.pixels[static_cast<std::size_t>((row * h + y) * image.width + col * w + x)];
+      for (const int shift : {0, 8, 16}) {
+        const int want = (channel(fg, shift) * quarters + channel(bg, shift) * (4 - quarters) + 2) / 4;
+        if (std::abs(channel(got, shift) - want) > 2) {
+          std::ostringstream text;
+          text << "cell (" << col + 1 << "," << row + 1 << "): a shade's pixel (" << x << "," << y << ") is "
+               << std::hex << std::uppercase << got << ", not its flat mix\n";
+          return text.str();
+        }
+      }
+    }
+  }
+  return "";
 }
 
 // Paints the pixels (x0..x1, all rows) of cell (col, row) in its background,
@@ -239,13 +265,21 @@ int Pixels(const char* file) {
   const Shot title = VirtualConsoleAfter(std::span<const Stroke>{});
   if (image.width % kScreenWidth == 0 && image.height % kScreenHeight == 0) {
     const int w = image.width / kScreenWidth, h = image.height / kScreenHeight;
-    int exact = 0;
+    int exact = 0, shades = 0;
+    std::string shade_differences;
     const auto font_drawn = [&](int row, int col) {
-      return col >= 0 && col < kScreenWidth && !DrawnExactly(title.cells[row][col].glyph);
+      return col >= 0 && col < kScreenWidth && !DrawnExactly(title.cells[row][col].glyph) &&
+             ShadeQuarters(title.cells[row][col].glyph) == 0;
     };
     for (int row = 0; row < kScreenHeight; ++row) {
       for (int col = 0; col < kScreenWidth; ++col) {
         const Cell cell = title.cells[row][col];
+        if (ShadeQuarters(cell.glyph) != 0) {
+          ++shades;
+          if (shade_differences.empty()) shade_differences = ShadeDifferences(image, w, h, col, row, cell);
+          PaintOver(image, w, h, col, row, cell, 0, w - 1);
+          continue;
+        }
         if (font_drawn(row, col)) {
           PaintOver(image, w, h, col, row, cell, 0, w - 1);
           continue;
@@ -255,7 +289,11 @@ int Pixels(const char* file) {
         if (font_drawn(row, col + 1)) PaintOver(image, w, h, col, row, cell, w - 1, w - 1);
       }
     }
-    std::cout << "cells of " << w << "x" << h << " pixels; " << exact << " block and shade cells\n";
+    std::cout << "cells of " << w << "x" << h << " pixels; " << exact << " block cells, " << shades << " shade cells\n";
+    if (!shade_differences.empty()) {
+      std::cout << shade_differences;
+      return 1;
+    }
   }
   const std::string differences = PixelDifferences(image, title.cells, CursorOf(title), kVgaPalette);
   std::cout << (differences.empty() ? "the screenshot shows the title screen\n" : differences);
