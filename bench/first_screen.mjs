@@ -18,7 +18,7 @@ import { mkdtempSync, copyFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, serve } from '../tests/web/browser.mjs';
+import { launchOrSkip, serve } from '../tests/web/browser.mjs';
 
 const [site, npm] = process.argv.slice(2);
 const smoke = process.argv.includes('--smoke');
@@ -74,11 +74,7 @@ const watch = () => {
   requestAnimationFrame(frame);
 };
 
-const browser = await launch(npm);
-if (!browser) {
-  console.log('no chromium on the PATH: skipped');
-  process.exit(77);
-}
+const browser = await launchOrSkip(npm);
 const zel = await serve(site, '/zel', { gzip: true });
 const still = await serve(staticSite, '', { gzip: true });
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

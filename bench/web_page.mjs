@@ -18,7 +18,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launch, serve, settled } from '../tests/web/browser.mjs';
+import { launchOrSkip, serve, settled } from '../tests/web/browser.mjs';
 
 const [site, npm] = process.argv.slice(2);
 const smoke = process.argv.includes('--smoke');
@@ -57,11 +57,7 @@ const watch = () => {
   addEventListener('keydown', (e) => zelTimes.keys.push(e.timeStamp), true);
 };
 
-const browser = await launch(npm);
-if (!browser) {
-  console.log('no chromium on the PATH: skipped');
-  process.exit(77);
-}
+const browser = await launchOrSkip(npm);
 const server = await serve(site, '/zel');
 try {
   const first = [], painted = [];

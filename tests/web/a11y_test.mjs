@@ -23,7 +23,7 @@
 // hold, 1 with what failed, 77 (skipped) without chromium.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launch, openPage, readScreen, serve, settled } from './browser.mjs';
+import { launchOrSkip, openPage, readScreen, serve, settled } from './browser.mjs';
 
 const [site, npm] = process.argv.slice(2);
 // What a part found wrong; each test starts it anew and holds it empty.
@@ -189,11 +189,7 @@ async function focused() {
   return node && { role: node.role?.value, name: node.name?.value, description: node.description?.value };
 }
 
-const browser = await launch(npm);
-if (!browser) {
-  console.log('no chromium on the PATH: skipped');
-  process.exit(77);
-}
+const browser = await launchOrSkip(npm);
 const server = await serve(site, '/zel');
 let page;
 

@@ -102,6 +102,15 @@ export async function launch(npm, options = {}, args = []) {
   return { context, close };
 }
 
+// launch(npm), or the end of a script that has nothing to run without
+// chromium: ctest's skipped status, 77.
+export async function launchOrSkip(npm) {
+  const browser = await launch(npm);
+  if (browser) return browser;
+  console.log('no chromium on the PATH: skipped');
+  process.exit(77);
+}
+
 // How each key's bytes are pressed: on the keyboard (as playwright names
 // the key), and on the page's keys where it has one. Anything else is text,
 // typed.

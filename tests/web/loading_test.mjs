@@ -27,7 +27,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { PpmOf, gridBox } from './screenshot.mjs';
-import { launch, readFirstScreen, readScreen, serve, servesAs, settled } from './browser.mjs';
+import { launch, launchOrSkip, readFirstScreen, readScreen, serve, servesAs, settled } from './browser.mjs';
 
 const [site, npm, oracle, workdir] = process.argv.slice(2);
 // What a part found wrong; each test starts it anew and holds it empty.
@@ -259,11 +259,7 @@ function scriptAllowed() {
   }
 }
 
-const browser = await launch(npm);
-if (!browser) {
-  console.log('no chromium on the PATH: skipped');
-  process.exit(77);
-}
+const browser = await launchOrSkip(npm);
 mkdirSync(workdir, { recursive: true });
 const server = await serve(site, '/zel');
 after(async () => {

@@ -24,7 +24,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { endShown, kKeys, launch, openPage, readScreen, serve, settled, tabRound } from './browser.mjs';
+import { endShown, kKeys, launchOrSkip, openPage, readScreen, serve, settled, tabRound } from './browser.mjs';
 import { PpmOf, gridBox } from './screenshot.mjs';
 
 const [site, npm, oracle, workdir] = process.argv.slice(2);
@@ -46,11 +46,7 @@ async function press(page, bytes, tapped) {
 }
 
 const stops = JSON.parse(execFileSync(oracle, ['stops'], { encoding: 'utf8' }));
-const browser = await launch(npm);
-if (!browser) {
-  console.log('no chromium on the PATH: skipped');
-  process.exit(77);
-}
+const browser = await launchOrSkip(npm);
 mkdirSync(workdir, { recursive: true });
 const server = await serve(site, '/zel');
 let page;
