@@ -111,8 +111,9 @@ std::string_view ProbeStopWaiting(CharsetProbe& probe, char* out);
 
 // Why zel refuses a terminal that stays single-byte.
 inline constexpr const char* kSingleByteRefusal =
-    "zel: the terminal shows a single-byte character set, not UTF-8, and does not switch; set its character "
-    "encoding to UTF-8 (in its settings or profile), or run zel in a UTF-8 locale (such as LANG=C.UTF-8), in GNU "
-    "screen with -U, in xterm with -u8, and not under luit";
+    "zel: the terminal shows a single-byte character set, not UTF-8, and does not\n"
+    "  switch; set its character encoding to UTF-8 (in its settings or profile), or\n"
+    "  run zel in a UTF-8 locale (such as LANG=C.UTF-8), in GNU screen with -U, in\n"
+    "  xterm with -u8, and not under luit";
 
 }  // namespace zel

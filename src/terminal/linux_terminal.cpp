@@ -475,8 +475,9 @@ const char* RefuseTerminal() {
   // scp, or ssh with a command. Nobody would read the screen, and nothing
   // would end the session until the idle limit.
   if (getenv("SSH_ORIGINAL_COMMAND") != nullptr) {
-    return "zel: this account shows the magazine and runs no commands, but the ssh session asked for one (as mosh "
-           "and scp do); connect with plain ssh USER@HOST, with no command";
+    return "zel: this account shows the magazine and runs no commands, but the ssh\n"
+           "  session asked for one (as mosh and scp do): connect with plain ssh,\n"
+           "  giving no command";
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return "zel: standard input and output must be a terminal";
@@ -488,12 +489,12 @@ const char* RefuseTerminal() {
   // or it has another one (zel's input redirected from a second terminal).
   if (tcgetsid(STDIN_FILENO) != getsid(0)) {
     if (!HasControllingTerminal()) {
-      return "zel: zel has no controlling terminal of its own (its session has none, as under setsid or "
-             "su -c), so another program would read its keys too; use su --pty, runuser -u USER zel or "
-             "su -s /usr/bin/zel USER";
+      return "zel: this session has no controlling terminal of its own (as under setsid\n"
+             "  or su -c), so another program would read the keys too; use su --pty,\n"
+             "  runuser -u USER zel or su -s /usr/bin/zel USER";
     }
-    return "zel: standard input is not the controlling terminal of zel's session, so another program would "
-           "read its keys too; run zel on its own terminal";
+    return "zel: standard input is not the controlling terminal of zel's session, so\n"
+           "  another program would read its keys too; run zel on its own terminal";
   }
   size = QuerySize();
   // A terminal emulator that starts zel as its command may make the pty at
@@ -506,13 +507,17 @@ const char* RefuseTerminal() {
     size = QuerySize();
   }
   if (size.columns == 0 || size.rows == 0) {
-    return "zel: the terminal reports no size; in a window, make it at least 80x25 (the emulator's geometry, such "
-           "as -geometry 80x25); on a serial line or a bare pty, set it with: stty rows 25 cols 80";
+    return "zel: the terminal reports no size; in a window, make it at least 80x25 (the\n"
+           "  emulator's geometry, such as -geometry 80x25); on a serial line or a bare\n"
+           "  pty, set it with: stty rows 25 cols 80";
   }
   if (size.columns < kScreenWidth || size.rows < kScreenHeight) {
+    // The first line is 80 columns at the most: one side is short of 80x25
+    // (two digits), the other at most 65535.
     snprintf(message, sizeof message,
-             "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d: make its window that "
-             "large, or start the emulator with that geometry (such as -geometry %dx%d)",
+             "zel: the terminal must be at least %dx%d (columns x rows); this one is %dx%d:\n"
+             "  make its window that large, or start the emulator with that geometry\n"
+             "  (such as -geometry %dx%d)",
              kScreenWidth, kScreenHeight, size.columns, size.rows, kScreenWidth, kScreenHeight);
     return message;
   }
@@ -545,8 +550,8 @@ const char* LinuxTerminal::Open() {
   // shell sets its own while a job runs in the background.
   if (!WaitForForeground()) {
     if (got_terminate) EndBy(got_terminate);
-    return "zel: started in the background, and cannot stop to wait for the terminal; run it in the "
-           "foreground";
+    return "zel: started in the background, and cannot stop to wait for the terminal;\n"
+           "  run it in the foreground";
   }
   if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return "zel: cannot read the terminal's modes";
   if (!SetRawModes()) {

@@ -53,8 +53,9 @@ using test::kRight;
 constexpr std::string_view kSsh = "/usr/bin/ssh";
 constexpr std::string_view kNoTerminal = "zel: standard input and output must be a terminal";
 constexpr std::string_view kAskedForACommand =
-    "zel: this account shows the magazine and runs no commands, but the ssh session asked for one (as mosh and scp "
-    "do); connect with plain ssh USER@HOST, with no command";
+    "zel: this account shows the magazine and runs no commands, but the ssh\n"
+    "  session asked for one (as mosh and scp do): connect with plain ssh,\n"
+    "  giving no command";
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -381,10 +382,14 @@ TEST_F(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
        {}},
   };
   // Besides zel's refusal, only the clients' own word that the connection
-  // closed. (sshd gives a subsystem no standard error, so sftp shows no
-  // refusal at all.)
-  const std::string_view allowed[] = {kNoTerminal, kAskedForACommand, "Connection closed", "scp: Connection closed",
-                                      "lost connection"};
+  // closed. (sftp, and scp by the sftp protocol, ask for a subsystem: sshd
+  // runs zel for it too, with SSH_ORIGINAL_COMMAND the subsystem's program,
+  // but discards a subsystem's standard error, so they show no refusal.)
+  std::vector<std::string> allowed = {"Connection closed", "scp: Connection closed", "lost connection"};
+  for (const std::string_view refusal : {kNoTerminal, kAskedForACommand}) {
+    std::istringstream lines{std::string(refusal)};
+    for (std::string line; std::getline(lines, line);) allowed.push_back(line);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const CommandResult r = RunCommand(c.argv, c.input);
@@ -396,7 +401,7 @@ TEST_F(NothingButZel, SessionsWithoutATerminalGetTheRefusal) {
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      EXPECT_NE(std::find(std::begin(allowed), std::end(allowed), line), std::end(allowed)) << line;
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), line), allowed.end()) << line;
     }
     EXPECT_FALSE(std::ifstream(copy).good()) << "a file was copied";
     EXPECT_FALSE(std::ifstream("/tmp/zel-copied").good()) << "a file was copied";

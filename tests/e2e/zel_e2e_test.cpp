@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -84,11 +85,12 @@ TEST_F(Terminal, CtrlCEndsWith255AndCaretC) {
 
 // The refusal of a session with no controlling terminal: what happened,
 // and the ways that give zel one.
-const std::vector<std::string> kNoControllingTerminal = {"no controlling terminal of its own", "su --pty",
-                                                         "runuser -u USER zel", "su -s /usr/bin/zel USER"};
+const std::vector<std::string> kNoControllingTerminal = {"zel: this session has no controlling terminal of its own",
+                                                         "su --pty", "runuser -u USER zel", "su -s /usr/bin/zel USER"};
 
 // A terminal zel cannot use: status 1, a message that says why (and what
-// to do), and the terminal's modes untouched.
+// to do) in lines that fit the terminal it asks for, and the terminal's
+// modes untouched.
 TEST_F(Zel, RefusesATerminalItCannotUse) {
   const SecondPty other;
   struct Refusal {
@@ -100,13 +102,15 @@ TEST_F(Zel, RefusesATerminalItCannotUse) {
   };
   const Refusal refusals[] = {
       {"smaller than 80x25", zel_path, {}, PtyOptions{.cols = 79, .rows = 25}, {"80x25", "79x25"}},
+      // The size in the message's first line at its widest.
+      {"wide but short", zel_path, {}, PtyOptions{.cols = 200, .rows = 24}, {"this one is 200x24:"}},
       // sshd's forced command, when the client asked for a command of its
       // own (mosh's bootstrap, scp): nobody would read the screen.
       {"an ssh session that asked for a command",
        zel_path,
        {},
        PtyOptions{.environment = {"SSH_ORIGINAL_COMMAND=mosh-server new"}},
-       {"runs no commands", "ssh USER@HOST, with no command"}},
+       {"runs no commands", "connect with plain ssh,\r\n  giving no command"}},
       // A serial line or an unsized pty.
       {"no size",
        "/bin/sh",
@@ -134,6 +138,13 @@ TEST_F(Zel, RefusesATerminalItCannotUse) {
     EXPECT_EQ(pty.WaitExit(), 1);
     for (const std::string& part : r.message) EXPECT_NE(pty.Output().find(part), std::string::npos) << pty.Output();
     EXPECT_EQ(pty.Output().find('\x1b'), std::string::npos) << "no mode changed";
+    EXPECT_EQ(pty.Output().rfind("zel: ", 0), 0u) << pty.Output();
+    std::istringstream lines(pty.Output());
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      EXPECT_LE(line.size(), 80u) << line;
+      EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    }
     EXPECT_EQ(pty.Modes(), before);
     if (r.message == kNoControllingTerminal) {
       EXPECT_EQ(pty.Output().find("standard input is not"), std::string::npos) << pty.Output();
