@@ -96,8 +96,9 @@ enum Scan : std::uint8_t {
   kScanAltDel = 163,
   kScanAltTab = 165,
   // Alt-]: not the PC's 27, which a reader of one code at a time (the
-  // menu) takes for Esc, but a code of its own past the PC's.
-  kScanAltRightBracket = 166,
+  // menu) takes for Esc, but a code of its own past the PC's last (166,
+  // Alt with the keypad's Enter).
+  kScanAltRightBracket = 167,
 };
 
 // A scan code read on its own is also a character: a reader that looks at
