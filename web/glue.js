@@ -29,6 +29,17 @@ if (window.zelPage && zelPage.wasm) {
   };
 }
 
+// The reader's first wait for a key unwinds main (Asyncify), and the
+// runtime takes main's return for the program's exit, which it ends with a
+// throw caught at once: a millisecond or more, in the task that has to end
+// before the first frame that can take a key. While the reader is asleep
+// in a wait, that exit is none, and the start just returns; any other
+// exit still throws.
+Module.quit = (status, toThrow) => {
+  if (typeof Asyncify === 'object' && Asyncify.currData) return;
+  throw toThrow;
+};
+
 // A wasm that fails to load or start is named on the page
 // (index.html's zelPage), with what the server answered for it. (No `?.`
 // in this file: emscripten's JavaScript optimizer does not read it.)

@@ -3,9 +3,10 @@
 //   node tests/web/pictures.mjs build/ci/web/site build/ci/web/npm docs/pictures
 //
 // web.png: a desktop window, the menu with "Hacking Internet" highlighted;
-// web-zoom-400.png: the same window zoomed to 400%, scrolled to the menu
-// bar; web-phone.png: a phone held landscape (844x390, touch), a page of
-// "Hacking Internet"; web-phone-upright.png: the title screen on a phone
+// web-zoom-200.png and web-zoom-400.png: the same window zoomed to 200%
+// and 400%, scrolled to the menu bar; web-phone.png: a phone held
+// landscape (844x390, touch), a page of "Hacking Internet";
+// web-phone-upright.png: the title screen on a phone
 // held upright (390x844); web-loading.png: the page while its scripts load on a
 // slow link (held back here); web-failed.png: the page when zel.wasm is
 // not on the server.
@@ -17,6 +18,7 @@ const [site, npm, out] = process.argv.slice(2);
 const server = await serve(site, '/zel');
 const shots = [
   { file: 'web.png', options: {}, keys: ['ArrowRight'] },
+  { file: 'web-zoom-200.png', options: {}, keys: ['ArrowRight'], zoom: 2 },
   { file: 'web-zoom-400.png', options: {}, keys: ['ArrowRight'], zoom: 4 },
   { file: 'web-phone.png', options: { viewport: { width: 844, height: 390 }, isMobile: true, hasTouch: true },
     keys: ['ArrowRight', 'Enter'] },
