@@ -155,12 +155,6 @@ constexpr std::array<std::string_view, kMenuItems> MenuItemNames() {
   return names;
 }
 
-constexpr std::array<Article, kArticles> Articles() {
-  std::array<Article, kArticles> articles{};
-  for (std::size_t a = 0; a < articles.size(); ++a) articles[a] = kArticleRecords[a];
-  return articles;
-}
-
 // A label and its resting one are alike in width, and the bar has a blank
 // at least either side of every label.
 constexpr bool LabelsFit() {
@@ -193,7 +187,7 @@ static_assert(HeadersNameTheAuthors());
 }  // namespace
 
 constinit const Issue kIssue = {
-    kTitleLogo, kTitleBarText, "Zel logo", kTitleBarWords, kMenuBars, MenuItemNames(), Articles(),
+    kTitleLogo, kTitleBarText, "Zel logo", kTitleBarWords, kMenuBars, MenuItemNames(), kArticleRecords,
 };
 
 }  // namespace zel

@@ -310,14 +310,23 @@ bool HangupSignalArrives() {
   return true;
 }
 
-// Takes the first whole report out of what was read, keys around it kept
-// in order; its column, 0 if none came yet.
-int TakeTypedReport() {
-  const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length));
-  if (scan.column == 0) return 0;
+// Cuts a report out of what was read, the keys around it kept in order,
+// and where the first read held there ends moved with them.
+void CutReport(const ReportScan& scan) {
   std::memmove(typed_ahead + scan.start, typed_ahead + scan.start + scan.length,
                typed_ahead_length - scan.start - scan.length);
   typed_ahead_length -= scan.length;
+  if (read_boundary > scan.start) {  // the read ended before, inside or after the report
+    read_boundary = read_boundary >= scan.start + scan.length ? read_boundary - scan.length : scan.start;
+  }
+}
+
+// Takes the first whole report out of what was read; its column, 0 if none
+// came yet.
+int TakeTypedReport() {
+  const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length));
+  if (scan.column == 0) return 0;
+  CutReport(scan);
   return scan.column;
 }
 
@@ -431,12 +440,7 @@ std::size_t AnswersTaken() {
     if (answer_until == 0 && statuses_out == 0) return typed_ahead_length;
     const ReportScan scan = FindReport(std::string_view(typed_ahead, typed_ahead_length), answer_until != 0);
     if (scan.column > 0 || scan.status) {
-      std::memmove(typed_ahead + scan.start, typed_ahead + scan.start + scan.length,
-                   typed_ahead_length - scan.start - scan.length);
-      typed_ahead_length -= scan.length;
-      if (read_boundary > scan.start) {  // the read ended before, inside or after the report
-        read_boundary = read_boundary >= scan.start + scan.length ? read_boundary - scan.length : scan.start;
-      }
+      CutReport(scan);
       if (scan.column > 0) {
         TakeLateAnswer(scan.column);
       } else if (statuses_out > 0 && --statuses_out == 0) {
