@@ -136,9 +136,31 @@ std::unique_ptr<PtySession> PtySession::Shell(std::string command, PtyOptions op
 }
 
 void PtySession::Start(const std::string& path, const std::vector<std::string>& args, const PtyOptions& options) {
-  // Answers to DA, DSR and the like go back to the program like typed input.
-  if (options.answers) vt_.OnReply([this](std::string_view reply) { to_master_.append(reply); });
+  // Answers to DA, DSR and the like go back to the program like typed input,
+  // at once or as the options hold them back.
+  if (options.answers) {
+    vt_.OnReply([this, eight_bits = options.answers_in_8_bits, delay = options.answer_delay_ms,
+                 gap = options.answer_byte_gap_ms](std::string_view reply) {
+      std::string bytes;
+      for (std::size_t i = 0; i < reply.size(); ++i) {
+        const bool csi = eight_bits && reply.substr(i, 2) == "\x1b[";
+        bytes += csi ? '\x9b' : reply[i];
+        if (csi) ++i;
+      }
+      if (delay == 0 && gap == 0) {
+        to_master_ += bytes;
+        return;
+      }
+      Clock::time_point at = After(delay);
+      for (const char c : bytes) {
+        due_.push_back({at, c});
+        at += std::chrono::milliseconds(gap);
+      }
+    });
+  }
   vt_.SetCharset(options.charset);
+  if (options.switching) vt_.SetSwitching(*options.switching);
+  vt_.Feed(options.shown_before);
 
   winsize size{};
   size.ws_col = static_cast<unsigned short>(options.cols);
@@ -233,9 +255,22 @@ void PtySession::WriteQueued() {
   to_master_.erase(0, written);
 }
 
-// One poll(): reads all output there is and writes what the master takes.
-// With `watch_exit` it also wakes when the program exits.
+int PtySession::ReleaseAnswers(int timeout_ms) {
+  const Clock::time_point now = Clock::now();
+  std::size_t due = 0;
+  while (due < due_.size() && due_[due].at <= now) to_master_ += due_[due++].byte;
+  due_.erase(due_.begin(), due_.begin() + static_cast<std::ptrdiff_t>(due));
+  if (due > 0) WriteQueued();
+  if (due_.empty()) return timeout_ms;
+  const int next = MsLeft(due_.front().at) + 1;
+  return timeout_ms < 0 ? next : std::min(timeout_ms, next);
+}
+
+// One poll(): reads all output there is and writes what the master takes,
+// the answers held back once they are due. With `watch_exit` it also wakes
+// when the program exits.
 size_t PtySession::Exchange(int timeout_ms, bool watch_exit) {
+  timeout_ms = ReleaseAnswers(timeout_ms);
   pollfd fds[2];
   nfds_t count = 0;
   if (master_.fd >= 0) {
@@ -243,7 +278,9 @@ size_t PtySession::Exchange(int timeout_ms, bool watch_exit) {
   }
   if (watch_exit && pidfd_.fd >= 0) fds[count++] = {pidfd_.fd, POLLIN, 0};
   if (watch_exit && pidfd_.fd < 0) timeout_ms = std::min(timeout_ms, 10);
-  if (poll(fds, count, timeout_ms) <= 0 || master_.fd < 0) return 0;
+  const int ready = poll(fds, count, timeout_ms);
+  ReleaseAnswers(0);
+  if (ready <= 0 || master_.fd < 0) return 0;
   if ((fds[0].revents & POLLOUT) != 0) WriteQueued();
   return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? ReadAvailable() : 0;
 }

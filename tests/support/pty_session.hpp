@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,12 @@ struct PtyOptions {
   std::vector<std::string> environment{};  // after kPtyTerminal: "NAME=value" sets, a bare "NAME" unsets
   Charset charset = Charset::Utf8;         // what the emulator takes text in
   bool answers = true;                     // false: the emulator answers no query (DA, DSR)
+  // Another emulator's ways, where libvterm's are not those under test:
+  std::optional<CharsetSwitch> switching{};  // how it takes ESC % G and ESC % @, if not as `charset` says
+  bool answers_in_8_bits = false;            // CSI as 0x9B, as after S8C1T
+  int answer_delay_ms = 0;                   // each answer held back this long (a slow link)
+  int answer_byte_gap_ms = 0;                // and then sent a byte at a time, this far apart
+  std::string shown_before{};                // what it shows at the start, as an earlier program left it
 };
 
 // The program under test: $<override_variable> when set, else `built_path`
@@ -143,6 +150,8 @@ class PtySession {
   size_t Exchange(int timeout_ms, bool watch_exit);
   size_t ReadAvailable();
   void WriteQueued();
+  // The answers due by now join the input; the milliseconds until the next.
+  int ReleaseAnswers(int timeout_ms);
   bool TryReap();
 
   VtermScreen vt_;
@@ -155,6 +164,11 @@ class PtySession {
   std::string output_;
   size_t read_chunks_ = 0;
   std::string to_master_;  // typed input and the emulator's replies, not yet written
+  struct Due {
+    std::chrono::steady_clock::time_point at;
+    char byte;
+  };
+  std::vector<Due> due_;  // replies held back (PtyOptions::answer_delay_ms), in order
 };
 
 // A second pty, 80x25, that no session has as its controlling terminal:

@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -73,7 +74,7 @@ VtermScreen::~VtermScreen() { vterm_free(vt_); }
 void VtermScreen::OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
 
 void VtermScreen::SetCharset(Charset charset) {
-  charset_ = charset;
+  switching_ = charset == Charset::SingleByteUntilSwitched ? CharsetSwitch::AtOnce : CharsetSwitch::None;
   SetUtf8(charset == Charset::Utf8);
 }
 
@@ -87,15 +88,36 @@ void VtermScreen::SetUtf8(bool utf8) {
 }
 
 void VtermScreen::Feed(std::string_view bytes) {
-  if (charset_ != Charset::SingleByteUntilSwitched) return FeedInCharset(bytes);
+  if (switching_ == CharsetSwitch::None) return FeedInCharset(bytes);
   // libvterm keeps its character set as it was made: ESC % G and ESC % @
-  // (whole within one write, as programs send them) switch it here.
+  // switch it here, in the terminal's way.
+  bool after_this_write = false;
   for (std::size_t at; (at = bytes.find("\x1b%")) != std::string_view::npos && at + 2 < bytes.size();) {
-    FeedInCharset(bytes.substr(0, at + 3));
-    if (bytes[at + 2] == 'G' || bytes[at + 2] == '@') SetUtf8(bytes[at + 2] == 'G');
-    bytes.remove_prefix(at + 3);
+    const char final_byte = bytes[at + 2];
+    std::size_t taken = at + 3;
+    switch (switching_) {
+      case CharsetSwitch::None:
+      case CharsetSwitch::AtOnce:
+        FeedInCharset(bytes.substr(0, taken));
+        if (final_byte == 'G' || final_byte == '@') SetUtf8(final_byte == 'G');
+        break;
+      case CharsetSwitch::ForLaterReads:
+        FeedInCharset(bytes.substr(0, at));
+        after_this_write = true;
+        break;
+      case CharsetSwitch::IgnoredEatsByte:
+        FeedInCharset(bytes.substr(0, at));
+        taken = std::min(taken + 1, bytes.size());
+        break;
+      case CharsetSwitch::IgnoredPrintsByte:
+        FeedInCharset(bytes.substr(0, at));
+        FeedInCharset(bytes.substr(at + 2, 1));
+        break;
+    }
+    bytes.remove_prefix(taken);
   }
   FeedInCharset(bytes);
+  if (after_this_write) SetUtf8(true);
 }
 
 void VtermScreen::FeedInCharset(std::string_view bytes) {

@@ -20,6 +20,17 @@ namespace zel::test {
 // UTF-8 and ESC % @ back (as xterm and the Linux console).
 enum class Charset { Utf8, SingleByte, SingleByteUntilSwitched };
 
+// How a terminal takes ESC % G and ESC % @ (each whole within one write, as
+// programs send them): the way of SingleByteUntilSwitched, or one of the
+// other emulators' ways.
+enum class CharsetSwitch {
+  None,              // not at all: its set stays as it is (Utf8, SingleByte)
+  AtOnce,            // from the next byte on (xterm, the Linux console)
+  ForLaterReads,     // from the program's next write on; ESC % @ selects UTF-8, its locale's (konsole)
+  IgnoredEatsByte,   // nothing, and the byte after them is lost (mlterm in a single-byte encoding)
+  IgnoredPrintsByte  // "ESC %" dropped, the byte after it printed (urxvt)
+};
+
 class VtermScreen {
  public:
   VtermScreen(int cols, int rows);
@@ -30,8 +41,11 @@ class VtermScreen {
   // What the terminal answers to queries (DA, DSR and the like), as typed input.
   void OnReply(std::function<void(std::string_view)> reply);
 
-  // From now on the terminal takes text in `charset`.
+  // From now on the terminal takes text in `charset`, and ESC % as that
+  // charset says.
   void SetCharset(Charset charset);
+  // From now on it takes ESC % G and ESC % @ in this way instead.
+  void SetSwitching(CharsetSwitch switching) { switching_ = switching; }
   // Whether it takes text as UTF-8 now.
   bool InUtf8() const { return utf8_; }
 
@@ -71,7 +85,7 @@ class VtermScreen {
   void FeedInCharset(std::string_view bytes);
   void SetUtf8(bool utf8);
   std::string cut_;  // the start of a UTF-8 character the last bytes cut
-  Charset charset_ = Charset::Utf8;
+  CharsetSwitch switching_ = CharsetSwitch::None;
   bool utf8_ = true;
   bool cursor_visible_ = true;
   bool mouse_reports_ = false;
